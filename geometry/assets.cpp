@@ -1,0 +1,50 @@
+// The asset loading sequence: pictures first, in the order of the loading animation.
+#include "geometry/assets.h"
+#include "shell/data_path.h"
+
+Texture *tex_flare1, *tex_hiekka, *tex_hiekka2, *tex_desert1, *tex_salty;
+Texture *tex_taevas, *tex_taevas2, *tex_taevas3, *tex_freud, *tex_kiss, *tex_cranium;
+Texture *tex_gold, *tex_inverse, *tex_zarquen, *tex_kurli, *tex_visu, *tex_elbee;
+Texture *tex_kivitex, *tex_canvas, *tex_border, *tex_sprite1, *tex_sprite2, *tex_sprite3;
+Texture *tex_pallo, *tex_sumu, *tex_kivi2, *tex_enevi, *tex_noise;
+Texture *flare_tex[5];
+
+const PictureEntry picture_table[28] = {
+    {"flare1.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_flare1},
+    {"hiekka.jpg", nullptr, {-0.5f, -0.5f, 1, 0}, RF_MIPMAP, &tex_hiekka},
+    {"hiekka2.jpg", nullptr, {1, 1, 1, 0}, RF_MIPMAP, &tex_hiekka2},
+    {"desert1.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_desert1},
+    {"salty.jpg", nullptr, {1, 1, 1, 0}, RF_MIPMAP, &tex_salty},
+    {"taevas.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas},
+    {"taevas2.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas2},
+    {"taevas3.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas3},
+    {"freud.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_freud},
+    {"kiss.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_kiss},
+    {"cranium.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_cranium},
+    {"gold.jpg", nullptr, {1, 1, 1, 0}, RF_TEXGEN_SPHERE, &tex_gold},
+    {"inverse.jpg", nullptr, {1, 1, 1, 0}, RF_TEXGEN_SPHERE, &tex_inverse},
+    {"zarquen.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_zarquen},
+    {"kurli.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_kurli},
+    {"visu.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_visu},
+    {"elbee.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_elbee},
+    {"kivitex.jpg", "kivialph.jpg", {4, 2, 2, 0}, 0, &tex_kivitex},
+    {"canvas.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_canvas},
+    {"border.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_border},
+    {"sprite1.jpg", "sprite1a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite1},
+    {"sprite2.jpg", "sprite2a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite2},
+    {"sprite3.jpg", "sprite3a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite3},
+    {"pallo.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_pallo},
+    {"sumu.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_sumu},
+    {"kivi2.jpg", nullptr, {0.03f, 0.03f, 0.03f, 0}, 0, &tex_kivi2},
+    {"enevi.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_enevi},
+    {"enevi2.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &flare_tex[4]},
+};
+
+void load_assets() {
+  for (const PictureEntry &e : picture_table) {
+    std::string alpha = e.alpha_file ? data_path(e.alpha_file) : std::string();
+    *e.target = texture_from_jpeg(data_path(e.file), e.alpha_file ? alpha.c_str() : nullptr,
+                                  e.scale, e.flags);
+  }
+  tex_noise = noise_texture(512, 512, 0, 255, Vec4{1, 1, 1, 0}, 0);
+}

@@ -1,0 +1,26 @@
+// The window, the OpenGL context, the event pump and the message box, on SDL2.
+#pragma once
+
+// One input event, already translated to the show's key and character codes.
+struct PlatformEvent {
+  enum Kind { NONE, KEY_DOWN, CHAR, QUIT } kind;
+  int key;             // virtual-key code for KEY_DOWN (letters 'A'..'Z', F1 = 0x70, ...)
+  unsigned char chr;   // character for CHAR (Windows-1252)
+};
+
+// Window and context
+bool platform_video_init(bool offscreen);     // offscreen = no visible window (offline modes)
+bool platform_open_window(bool fullscreen, int width, int height, const char *title);
+void platform_close_window();                 // safe at any point, restores the display mode
+int platform_depth_bits();                    // depth bits the context got
+bool platform_double_buffered();              // false on a single-buffered offscreen surface
+void platform_swap();                         // present the back buffer
+void platform_sleep_ms(int ms);
+
+// Events: at most one event per call; false when none is pending
+bool platform_poll_event(PlatformEvent *event);
+// Translates an SDL key symbol (with Num Lock state) to a virtual-key code, 0 when none
+int platform_virtual_key(int sdl_keycode, bool num_lock);
+
+// Error message box with the caption given; works before any window exists
+void platform_message_box(const char *caption, const char *text);

@@ -1,0 +1,12 @@
+// The window's keys: quit, seeking by whole patterns, the overlay, screenshots, debug yaw.
+#pragma once
+#include "platform/window.h"
+
+extern float debug_yaw;   // Left / Right, shown by the info overlay
+extern float debug_pitch; // no key changes it
+
+// Key handling
+void window_proc(const PlatformEvent &event); // one event from the pump
+void handle_key_down(int virtual_key);        // key table, then the character table
+void handle_char(unsigned char c);            // character table
+float whole_part(float x);                    // truncation toward zero

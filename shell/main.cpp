@@ -1,0 +1,169 @@
+// Program entry: the command line, start-up in its fixed order, the frame loop and shutdown.
+#include "audio/music.h"
+#include "debug/screenshot.h"
+#include "geometry/assets.h"
+#include "platform/window.h"
+#include "render/random.h"
+#include "render/state.h"
+#include "scenes/timeline.h"
+#include "shell/data_path.h"
+#include "shell/keys.h"
+#include "shell/settings.h"
+#include "shell/setup.h"
+#include "shell/shell.h"
+#include "shell/window_gl.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+struct RenderRequest {
+  std::vector<std::string> times; // as given, for the file names
+  std::string out_dir;
+};
+
+bool parse_size(const std::string &text, int *w, int *h) {
+  char extra;
+  return sscanf(text.c_str(), "%dx%d%c", w, h, &extra) == 2;
+}
+
+// Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
+void start_show(bool pause) {
+  load_assets();
+  warm_up_scenes();
+  reset_render_state(&black);
+  while (reset_calls < 8)
+    reset_render_state(&black);
+  swap_buffers();
+  if (pause)
+    platform_sleep_ms(2000);
+  music_started++;
+  start_music(data_path("demo3.ogg").c_str(), 128.0f, loop_music);
+}
+
+void frame_loop() {
+  while (!quit_requested) {
+    PlatformEvent event;
+    if (platform_poll_event(&event)) {
+      window_proc(event);
+      continue;
+    }
+    run_timeline();
+    swap_buffers();
+    check_gl_error();
+  }
+}
+
+int render_frames(const RenderRequest &request) {
+  std::vector<double> times;
+  for (const std::string &text : request.times) {
+    char *end = nullptr;
+    double t = strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || t < 0 || t > 1000) {
+      fprintf(stderr, "velk: --render: '%s' is not a demo time in patterns\n", text.c_str());
+      return 2;
+    }
+    times.push_back(t);
+  }
+  mkdir(request.out_dir.c_str(), 0755);
+  struct stat st;
+  if (stat(request.out_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    fprintf(stderr, "velk: --out: cannot create the folder %s\n", request.out_dir.c_str());
+    return 1;
+  }
+  init_demo();
+  start_show(false);
+  for (size_t i = 0; i < times.size(); i++) {
+    sound_offline_set_ms(times[i] * 7500.0);
+    // The grain's random draws depend only on the frame's time.
+    demo_srand((unsigned)(times[i] * 7500.0) + 1u);
+    run_timeline();
+    check_gl_error();
+    std::string path = request.out_dir + "/frame_" + request.times[i] + ".png";
+    if (!capture_frame_png(path, screen_width, screen_height))
+      fatal_error(path + ": cannot be written");
+    swap_buffers();
+  }
+  stop_music();
+  destroy_gl_window();
+  return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  CLI::App app{"VELK: a real-time audiovisual demo. With no options it shows the setup dialog, "
+               "loads, and plays the show.",
+               "velk"};
+  bool no_dialog = false, windowed = false, full = false, nosound = false, version = false;
+  std::string size_text, data_dir;
+  float start_pattern = 0;
+  RenderRequest render;
+  app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
+  auto *o_windowed = app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
+  app.add_flag("--fullscreen", full, "With --no-dialog: switch the display to the chosen size")
+      ->excludes(o_windowed);
+  app.add_option("--size", size_text,
+                 "With --no-dialog or --render: resolution WxH, at least 640x480 (default 640x480)");
+  app.add_flag("--loop", launch.loop, "With --no-dialog: loop the music (the show starts over)");
+  app.add_flag("--no-glow", launch.no_glow, "With --no-dialog: switch the glow effect off");
+  app.add_flag("--nosound", nosound, "Play silently on a timer clock instead of the sound device");
+  auto *o_start = app.add_option("--start", start_pattern, "Start the show at this pattern (7.5 s each)")
+      ->check(CLI::Range(0.0f, 36.0f));
+  app.add_option("--data", data_dir, "Read the music and pictures from this folder");
+  auto *o_render = app.add_option("--render", render.times,
+                                  "Render the frames at these demo times (patterns), T[,T...]")
+                       ->delimiter(',');
+  auto *o_out = app.add_option("--out", render.out_dir, "With --render: folder for frame_<T>.png");
+  o_render->needs(o_out);
+  o_out->needs(o_render);
+  app.add_flag("--version", version, "Print the version and exit");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError &e) {
+    app.exit(e);
+    return 2;
+  }
+  if (version) {
+    printf("velk 1.0.0\n");
+    return 0;
+  }
+  if (!size_text.empty()) {
+    int w = 0, h = 0;
+    if (!parse_size(size_text, &w, &h) || w < 640 || h < 480 || w > 16384 || h > 16384) {
+      fprintf(stderr, "velk: --size %s: give WxH of at least 640x480\n%s", size_text.c_str(),
+              app.help().c_str());
+      return 2;
+    }
+    launch.width = w;
+    launch.height = h;
+  }
+  launch.fullscreen = full;
+  launch.show_dialog = !no_dialog;
+  choose_data_dir(data_dir, argv[0]);
+
+  if (!render.times.empty()) {
+    offline_mode = true;
+    launch.show_dialog = false;
+    launch.fullscreen = false;
+    sound_output_choice = SOUND_OFFLINE;
+    return render_frames(render);
+  }
+
+  if (nosound)
+    sound_output_choice = SOUND_NULL;
+  init_demo();
+  start_show(true);
+  if (o_start->count() > 0)
+    seek_demo_time(start_pattern);
+  frame_loop();
+  stop_music();
+  destroy_gl_window();
+  return 0;
+}

@@ -1,0 +1,52 @@
+// Opens and closes the demo window and checks colour depth, stencil and the GL version.
+#include "shell/window_gl.h"
+#include "platform/window.h"
+#include "shell/shell.h"
+
+#include <GL/gl.h>
+#include <cstdio>
+
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
+int pixel_depth_bits = 0;
+unsigned clamp_mode = GL_CLAMP;
+
+bool create_gl_window(bool fullscreen, int width, int height, const char *title) {
+  if (!platform_video_init(offline_mode))
+    return false;
+  if (!platform_open_window(fullscreen, width, height, title))
+    return false;
+  pixel_depth_bits = platform_depth_bits();
+  return true;
+}
+
+void destroy_gl_window() { platform_close_window(); }
+
+std::string gl_caps_problem(int red, int green, int blue, int stencil) {
+  if (red + green + blue < 24)
+    return "Failed to initialize 24bpp mode, buy some decent hardware asshole!";
+  if (stencil == 0)
+    return "Failed to initialize stencil buffer, buy some decent hardware asshole!";
+  return "";
+}
+
+unsigned clamp_mode_for_version(const char *version) {
+  int major = 0, minor = 0;
+  if (version && sscanf(version, "%d.%d", &major, &minor) == 2 && major * 10 + minor >= 12)
+    return GL_CLAMP_TO_EDGE;
+  return GL_CLAMP;
+}
+
+void check_gl_caps() {
+  GLint r = 0, g = 0, b = 0, stencil = 0;
+  glGetIntegerv(GL_RED_BITS, &r);
+  glGetIntegerv(GL_GREEN_BITS, &g);
+  glGetIntegerv(GL_BLUE_BITS, &b);
+  glGetIntegerv(GL_STENCIL_BITS, &stencil);
+  std::string problem = gl_caps_problem(r, g, b, stencil);
+  if (!problem.empty())
+    fatal_error(problem);
+  clamp_mode = clamp_mode_for_version((const char *)glGetString(GL_VERSION));
+}

@@ -1,0 +1,201 @@
+// JPEG decoding through libjpeg and the texture constructors built on it.
+#include "textures/texture.h"
+#include "render/random.h"
+#include "shell/loading.h"
+#include "shell/shell.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <jpeglib.h>
+
+namespace {
+
+struct JpegErrorManager {
+  jpeg_error_mgr base;
+  jmp_buf escape;
+  char message[JMSG_LENGTH_MAX];
+  unsigned char *buffer; // freed on the error path; lives here because locals do not survive longjmp
+};
+
+void jpeg_error_exit(j_common_ptr info) {
+  JpegErrorManager *err = (JpegErrorManager *)info->err;
+  (*info->err->format_message)(info, err->message);
+  longjmp(err->escape, 1);
+}
+
+// Keeps warnings (e.g. a premature end of data, which libjpeg pads) off the terminal.
+void jpeg_quiet(j_common_ptr, int) {}
+
+} // namespace
+
+JpegImage load_jpeg(const std::string &path) {
+  FILE *file = fopen(path.c_str(), "rb");
+  if (!file)
+    fatal_error(path + " not found");
+
+  jpeg_decompress_struct info;
+  JpegErrorManager err;
+  info.err = jpeg_std_error(&err.base);
+  err.base.error_exit = jpeg_error_exit;
+  err.base.emit_message = jpeg_quiet;
+  err.buffer = nullptr;
+  if (setjmp(err.escape)) {
+    std::string text = path + ": " + err.message;
+    jpeg_destroy_decompress(&info);
+    fclose(file);
+    delete[] err.buffer;
+    fatal_error(text);
+  }
+  jpeg_create_decompress(&info);
+  jpeg_stdio_src(&info, file);
+  jpeg_read_header(&info, TRUE);
+  // Four-component files cannot be converted by the library: take CMYK and convert below.
+  bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&info);
+
+  int width = (int)info.output_width, height = (int)info.output_height;
+  if (width < 2 || height < 2 || width > 65536 || height > 65536) {
+    jpeg_destroy_decompress(&info);
+    fclose(file);
+    fatal_error(path + ": picture size " + std::to_string(width) + "x" +
+                std::to_string(height) + " is not supported");
+  }
+  int components = info.output_components;
+  JSAMPARRAY row =
+      (*info.mem->alloc_sarray)((j_common_ptr)&info, JPOOL_IMAGE, width * components, 1);
+  JpegImage image;
+  image.rgb = err.buffer = new unsigned char[(size_t)width * height * 3];
+  image.width = width;
+  image.height = height;
+  // Adobe writes CMYK inverted; other writers store it straight.
+  bool inverted = cmyk && info.saw_Adobe_marker;
+  while (info.output_scanline < info.output_height) {
+    unsigned char *out = image.rgb + (size_t)info.output_scanline * width * 3;
+    jpeg_read_scanlines(&info, row, 1);
+    if (!cmyk) {
+      memcpy(out, row[0], (size_t)width * 3);
+      continue;
+    }
+    for (int x = 0; x < width; x++) {
+      const unsigned char *p = row[0] + x * 4;
+      int c = p[0], m = p[1], y = p[2], k = p[3];
+      if (!inverted) {
+        c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      }
+      // Here c, m, y, k hold the inverted (1 - ink) values.
+      out[x * 3 + 0] = (unsigned char)(c * k / 255);
+      out[x * 3 + 1] = (unsigned char)(m * k / 255);
+      out[x * 3 + 2] = (unsigned char)(y * k / 255);
+    }
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  fclose(file);
+  return image;
+}
+
+int next_power_of_two(int n) {
+  for (int p = 0; p <= 15; p++) {
+    if ((1 << p) < n && n <= (1 << (p + 1)))
+      return 1 << (p + 1);
+  }
+  return 0;
+}
+
+static void upload(const Texture *tex, const unsigned char *rgba, const std::string &what) {
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  if (tex->width > max_size || tex->height > max_size)
+    fatal_error(what + ": texture " + std::to_string(tex->width) + "x" +
+                std::to_string(tex->height) + " exceeds the GL's maximum of " +
+                std::to_string(max_size));
+  glBindTexture(GL_TEXTURE_2D, tex->name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (tex->flags & RF_MIPMAP)
+    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, tex->width, tex->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                      rgba);
+  else
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex->width, tex->height, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4 scale,
+                           RenderFlags flags) {
+  Texture *tex = new Texture();
+  JpegImage alpha = {nullptr, 0, 0};
+  if (alpha_path)
+    alpha = load_jpeg(alpha_path);
+  JpegImage colour = load_jpeg(path);
+  int w = colour.width, h = colour.height;
+  if (alpha_path && (alpha.width != w || alpha.height != h))
+    fatal_error(std::string(alpha_path) + ": alpha picture is " + std::to_string(alpha.width) +
+                "x" + std::to_string(alpha.height) + ", " + path + " is " + std::to_string(w) +
+                "x" + std::to_string(h));
+  int pw = next_power_of_two(w), ph = next_power_of_two(h);
+  unsigned char *texels = new unsigned char[(size_t)pw * ph * 4];
+  memset(texels, 255, (size_t)pw * ph * 4);
+  for (int i = 0; i < h; i++) {
+    for (int j = 0; j < w; j++) {
+      const unsigned char *src = colour.rgb + ((size_t)i * w + j) * 3;
+      unsigned char *dst = texels + ((size_t)i * pw + j) * 4;
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = alpha.rgb ? alpha.rgb[((size_t)i * w + j) * 3] : 255;
+    }
+  }
+  glGenTextures(1, &tex->name);
+  tex->flags = flags;
+  tex->width = pw;
+  tex->height = ph;
+  tex->scale[0] = (float)w / (float)pw * scale.x;
+  tex->scale[1] = (float)h / (float)ph * scale.y;
+  tex->scale[2] = scale.z;
+  upload(tex, texels, path);
+  delete[] colour.rgb;
+  delete[] alpha.rgb;
+  delete[] texels;
+  loading_step();
+  return tex;
+}
+
+Texture *noise_texture(int width, int height, int low, int high, Vec4 scale, RenderFlags flags) {
+  Texture *tex = new Texture();
+  unsigned char *texels = new unsigned char[(size_t)width * height * 4];
+  for (int i = 0; i < width * height; i++) {
+    unsigned char g = (unsigned char)(low + demo_rand() % (high - low));
+    texels[i * 4 + 0] = texels[i * 4 + 1] = texels[i * 4 + 2] = g;
+    texels[i * 4 + 3] = 255;
+  }
+  glGenTextures(1, &tex->name);
+  tex->scale[0] = scale.x;
+  tex->scale[1] = scale.y;
+  tex->scale[2] = scale.z;
+  tex->width = width;
+  tex->height = height;
+  tex->flags = flags;
+  upload(tex, texels, "noise texture");
+  loading_step();
+  delete[] texels;
+  return tex;
+}
+
+Texture *texture_from_pixels(const unsigned char *rgba, int width, int height, Vec4 scale,
+                             RenderFlags flags) {
+  Texture *tex = new Texture();
+  glGenTextures(1, &tex->name);
+  tex->scale[0] = scale.x;
+  tex->scale[1] = scale.y;
+  tex->scale[2] = scale.z;
+  tex->width = width;
+  tex->height = height;
+  tex->flags = flags;
+  upload(tex, rgba, "generated texture");
+  loading_step();
+  return tex;
+}

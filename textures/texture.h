@@ -1,0 +1,29 @@
+// Texture records and their constructors: JPEG files, noise, generated pixels.
+#pragma once
+#include "render/flags.h"
+#include "render/state.h"
+
+#include <string>
+
+struct Texture {
+  unsigned name;      // GL texture name
+  float scale[3];     // s, t, r of the texture matrix
+  int width, height;  // size of the GL image in texels (padded to powers of two)
+  RenderFlags flags;  // the texture's own flags, applied when bound
+};
+
+struct JpegImage {
+  unsigned char *rgb; // width * height * 3 bytes, top row first; free with delete[]
+  int width, height;
+};
+
+// Decoding
+JpegImage load_jpeg(const std::string &path); // any colour space to RGB; fatal on failure
+int next_power_of_two(int n);                 // smallest 2^k >= n for 2..65536, else 0
+
+// Constructors: each leaves the texture bound and draws one loading frame
+Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4 scale,
+                           RenderFlags flags);
+Texture *noise_texture(int width, int height, int low, int high, Vec4 scale, RenderFlags flags);
+Texture *texture_from_pixels(const unsigned char *rgba, int width, int height, Vec4 scale,
+                             RenderFlags flags);
