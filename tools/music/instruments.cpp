@@ -1,0 +1,320 @@
+// The instruments of the piece: drum kit, bass, pad, pluck, lead and effects, one note at a time.
+#include "instruments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Renders one voice: sample(t) gives (left, right) before panning; a short ramp at both ends
+// keeps every voice free of clicks even when its own envelope is abrupt.
+template <class F> void render(Stereo &out, const Note &n, double start_ramp_s, F &&sample) {
+  const long long first = std::llround(n.time * kSampleRate);
+  const long long frames = (long long)std::ceil(note_length(n) * kSampleRate);
+  const double ramp_in = std::max(1.0, start_ramp_s * kSampleRate);
+  const double ramp_out = 0.004 * kSampleRate;
+  float gl, gr;
+  pan_gains(n.pan, gl, gr);
+  // Unity in the middle: a centred voice keeps its level on both sides.
+  gl *= float(std::sqrt(2.0)) * n.gain;
+  gr *= float(std::sqrt(2.0)) * n.gain;
+  for (long long i = 0; i < frames; ++i) {
+    auto [l, r] = sample(double(i) / kSampleRate);
+    long long at = first + i;
+    if (at < 0)
+      continue;
+    if (at >= (long long)out.l.size())
+      break;
+    double w = std::min({1.0, double(i) / ramp_in, double(frames - 1 - i) / ramp_out});
+    out.l[size_t(at)] += float(w) * gl * l;
+    out.r[size_t(at)] += float(w) * gr * r;
+  }
+}
+
+// Six detuned square waves: the metallic core of hats and cymbals.
+struct Metal {
+  Osc osc[6];
+};
+
+float metal(Metal &m, double base) {
+  static const double ratios[6] = {1.0, 1.4471, 1.6170, 1.9265, 2.5028, 2.6637};
+  float s = 0.0f;
+  for (int i = 0; i < 6; ++i)
+    s += osc_pulse(m.osc[i], base * ratios[i], 0.5f);
+  return s / 6.0f;
+}
+
+std::pair<float, float> mono(float v) {
+  return {v, v};
+}
+
+void play_kick(Stereo &out, const Note &n, bool heavy) {
+  Osc body;
+  Rng rng = rng_seeded(n.seed);
+  Svf click_f;
+  SvfCoef click_c = svf_coef(3500.0f, 0.2f);
+  const float drive = heavy ? 2.6f : 1.6f;
+  const float norm = 1.0f / std::tanh(drive);
+  render(out, n, 0.0004, [&](double t) {
+    double f = heavy ? 44.0 + 150.0 * std::exp(-t / 0.040) : 50.0 + 125.0 * std::exp(-t / 0.030);
+    double hold = heavy ? 0.10 : 0.05;
+    double amp = t < hold ? 1.0 : std::exp(-(t - hold) / (heavy ? 0.26 : 0.16));
+    float b = std::tanh(drive * float(amp) * osc_sine(body, f)) * norm;
+    float click = svf_run(click_f, click_c, rng_bipolar(rng)).high * float(std::exp(-t / 0.0025));
+    return mono(0.85f * b + 0.5f * click);
+  });
+}
+
+void play_snare(Stereo &out, const Note &n) {
+  Osc tone, tone2;
+  Rng rng = rng_seeded(n.seed);
+  Svf bp, hp;
+  SvfCoef bp_c = svf_coef(1700.0f, 0.35f), hp_c = svf_coef(4500.0f, 0.1f);
+  render(out, n, 0.0005, [&](double t) {
+    double f = 180.0 + 90.0 * std::exp(-t / 0.012);
+    float body =
+        (0.7f * osc_sine(tone, f) + 0.3f * osc_sine(tone2, f * 1.62)) * float(std::exp(-t / 0.055));
+    float x = rng_bipolar(rng);
+    float noise = (1.3f * svf_run(bp, bp_c, x).band + 0.45f * svf_run(hp, hp_c, x).high) *
+                  float(std::exp(-t / 0.12));
+    return mono(0.6f * body + noise);
+  });
+}
+
+void play_clap(Stereo &out, const Note &n) {
+  Rng rng_l = rng_seeded(n.seed), rng_r = rng_seeded(n.seed + 7);
+  Svf fl, fr;
+  SvfCoef c = svf_coef(1250.0f, 0.45f);
+  render(out, n, 0.0005, [&](double t) {
+    // Three quick slaps and a diffuse tail, as several hands never land together.
+    double env = 0.0;
+    for (double at : {0.0, 0.011, 0.023})
+      if (t >= at)
+        env += std::exp(-(t - at) / 0.0045);
+    if (t >= 0.034)
+      env += 0.9 * std::exp(-(t - 0.034) / 0.16);
+    float e = float(std::min(env, 1.2));
+    return std::pair<float, float>{1.6f * e * svf_run(fl, c, rng_bipolar(rng_l)).band,
+                                   1.6f * e * svf_run(fr, c, rng_bipolar(rng_r)).band};
+  });
+}
+
+void play_hat(Stereo &out, const Note &n, bool open) {
+  Metal m;
+  Rng rng = rng_seeded(n.seed);
+  Svf hp1, hp2, nf;
+  SvfCoef hp_c = svf_coef(7200.0f, 0.25f), n_c = svf_coef(9000.0f, 0.1f);
+  const double tau = open ? 0.16 : 0.028;
+  render(out, n, 0.0003, [&](double t) {
+    float x = 0.7f * metal(m, 540.0) + 0.5f * svf_run(nf, n_c, rng_bipolar(rng)).high;
+    float y = svf_run(hp2, hp_c, svf_run(hp1, hp_c, x).high).high;
+    return mono(1.4f * y * float(std::exp(-t / tau)));
+  });
+}
+
+void play_crash(Stereo &out, const Note &n) {
+  Metal ml, mr;
+  Rng rl = rng_seeded(n.seed), rr = rng_seeded(n.seed ^ 0x5A5A5A5Au);
+  Svf hl, hr, bl, br;
+  SvfCoef hp_c = svf_coef(3200.0f, 0.15f), bp_c = svf_coef(6500.0f, 0.3f);
+  render(out, n, 0.0004, [&](double t) {
+    float env = float(0.75 * std::exp(-t / 1.3) + 0.5 * std::exp(-t / 0.07));
+    float xl = 0.6f * metal(ml, 410.0) + rng_bipolar(rl);
+    float xr = 0.6f * metal(mr, 437.0) + rng_bipolar(rr);
+    float l = svf_run(hl, hp_c, xl).high + 0.6f * svf_run(bl, bp_c, xl).band;
+    float r = svf_run(hr, hp_c, xr).high + 0.6f * svf_run(br, bp_c, xr).band;
+    return std::pair<float, float>{env * l, env * r};
+  });
+}
+
+void play_boom(Stereo &out, const Note &n) {
+  Osc body;
+  Rng rng = rng_seeded(n.seed);
+  Svf lp;
+  SvfCoef lp_c = svf_coef(180.0f, 0.2f);
+  render(out, n, 0.001, [&](double t) {
+    double f = 33.0 + 75.0 * std::exp(-t / 0.12);
+    float b = std::tanh(2.0f * osc_sine(body, f)) * float(std::exp(-t / 0.8));
+    float rumble = svf_run(lp, lp_c, rng_bipolar(rng)).low * float(std::exp(-t / 0.35));
+    return mono(0.8f * b + 0.8f * rumble);
+  });
+}
+
+void play_bass(Stereo &out, const Note &n, bool heavy) {
+  Osc a, b, sub;
+  Rng rng = rng_seeded(n.seed);
+  a.phase = rng_unit(rng);
+  b.phase = rng_unit(rng);
+  Svf f1;
+  const double hz = midi_to_hz(n.pitch);
+  const Adsr env{0.003f, 0.35f, 0.75f, 0.04f};
+  const float res = heavy ? 0.55f : 0.45f;
+  const float sub_level = heavy ? 0.9f : 0.55f;
+  SvfCoef c;
+  long long i = 0;
+  render(out, n, 0.002, [&](double t) {
+    if (i++ % 16 == 0) {
+      double sweep = (heavy ? 2600.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
+      c = svf_coef(float((heavy ? 170.0 : 240.0) + sweep), res);
+    }
+    float x = 0.5f * (osc_saw(a, hz * 1.003) + osc_saw(b, hz * 0.997));
+    float y = svf_run(f1, c, x).low + sub_level * osc_sine(sub, hz * 0.5);
+    return mono(std::tanh(1.4f * y) * adsr_level(env, t, n.gate));
+  });
+}
+
+void play_pad(Stereo &out, const Note &n) {
+  Osc o[3];
+  Rng rng = rng_seeded(n.seed);
+  for (Osc &x : o)
+    x.phase = rng_unit(rng);
+  Svf fl, fr;
+  SvfCoef c;
+  const double hz = midi_to_hz(n.pitch);
+  const double cents = std::pow(2.0, 9.0 / 1200.0);
+  const Adsr env{0.6f, 1.2f, 0.85f, 1.4f};
+  long long i = 0;
+  render(out, n, 0.01, [&](double t) {
+    if (i++ % 32 == 0) {
+      // Two slow sweeps on the absolute clock, so consecutive chords share the same movement.
+      double at = n.time + t;
+      double lfo =
+          0.5 + 0.3 * std::sin(2.0 * kPi * at / 15.0) + 0.2 * std::sin(2.0 * kPi * at / 6.1);
+      c = svf_coef(float(300.0 + 2600.0 * n.bright * lfo), 0.3f);
+    }
+    float s0 = osc_saw(o[0], hz / cents), s1 = osc_saw(o[1], hz), s2 = osc_saw(o[2], hz * cents);
+    float e = adsr_level(env, t, n.gate);
+    float l = svf_run(fl, c, 0.7f * s0 + 0.4f * s1).low;
+    float r = svf_run(fr, c, 0.7f * s2 + 0.4f * s1).low;
+    return std::pair<float, float>{e * l, e * r};
+  });
+}
+
+void play_pluck(Stereo &out, const Note &n) {
+  Osc p, s;
+  Svf f;
+  const double hz = midi_to_hz(n.pitch);
+  const Adsr env{0.002f, 0.45f, 0.0f, 0.08f};
+  SvfCoef c;
+  long long i = 0;
+  render(out, n, 0.002, [&](double t) {
+    if (i++ % 8 == 0)
+      c = svf_coef(float(350.0 + 6500.0 * n.bright * std::exp(-t / 0.06)), 0.35f);
+    float x = 0.6f * osc_pulse(p, hz, 0.3f) + 0.4f * osc_saw(s, hz * 1.004);
+    return mono(svf_run(f, c, x).low * adsr_level(env, t, n.gate));
+  });
+}
+
+void play_lead(Stereo &out, const Note &n) {
+  Osc a, b, c2;
+  Svf f;
+  const double hz = midi_to_hz(n.pitch);
+  const Adsr env{0.02f, 0.5f, 0.7f, 0.3f};
+  SvfCoef c;
+  long long i = 0;
+  render(out, n, 0.005, [&](double t) {
+    if (i++ % 16 == 0)
+      c = svf_coef(float(900.0 + 2400.0 * n.bright + 1500.0 * std::exp(-t / 0.15)), 0.25f);
+    // Vibrato eases in, as a player's would.
+    double vib = 1.0 + 0.004 * std::sin(2.0 * kPi * 5.3 * t) * std::min(1.0, t / 0.4);
+    float x = 0.45f * osc_saw(a, hz * vib * 1.0035) + 0.45f * osc_saw(b, hz * vib / 1.0035) +
+              0.3f * osc_pulse(c2, hz * vib * 0.5, 0.5f);
+    return mono(svf_run(f, c, x).low * adsr_level(env, t, n.gate));
+  });
+}
+
+void play_riser(Stereo &out, const Note &n) {
+  Rng rl = rng_seeded(n.seed), rr = rng_seeded(n.seed + 99);
+  Osc o;
+  Svf fl, fr, fs;
+  SvfCoef c, cs;
+  const double len = std::max(n.gate, 0.1);
+  long long i = 0;
+  render(out, n, 0.01, [&](double t) {
+    double x = std::min(t / len, 1.0);
+    if (i++ % 16 == 0) {
+      c = svf_coef(float(250.0 * std::pow(28.0, x)), 0.6f);
+      cs = svf_coef(float(400.0 * std::pow(10.0, x)), 0.4f);
+    }
+    float saw = svf_run(fs, cs, osc_saw(o, 110.0 * std::pow(8.0, x))).low;
+    float a = float(x * x);
+    return std::pair<float, float>{a * (svf_run(fl, c, rng_bipolar(rl)).band + 0.25f * saw),
+                                   a * (svf_run(fr, c, rng_bipolar(rr)).band + 0.25f * saw)};
+  });
+}
+
+} // namespace
+
+double note_length(const Note &n) {
+  switch (n.inst) {
+  case Inst::Kick:
+    return 0.5;
+  case Inst::HeavyKick:
+    return 0.85;
+  case Inst::Snare:
+    return 0.55;
+  case Inst::Clap:
+    return 0.7;
+  case Inst::ClosedHat:
+    return 0.18;
+  case Inst::OpenHat:
+    return 0.9;
+  case Inst::Crash:
+    return 5.0;
+  case Inst::Boom:
+    return 3.5;
+  case Inst::Bass:
+  case Inst::HeavyBass:
+    return adsr_length(Adsr{0.003f, 0.35f, 0.75f, 0.04f}, n.gate);
+  case Inst::Pad:
+    return adsr_length(Adsr{0.6f, 1.2f, 0.85f, 1.4f}, n.gate);
+  case Inst::Pluck:
+    return adsr_length(Adsr{0.002f, 0.45f, 0.0f, 0.08f}, n.gate);
+  case Inst::Lead:
+    return adsr_length(Adsr{0.02f, 0.5f, 0.7f, 0.3f}, n.gate);
+  case Inst::Riser:
+    return std::max(n.gate, 0.1);
+  }
+  return 0.0;
+}
+
+void play_note(Stereo &out, const Note &n) {
+  switch (n.inst) {
+  case Inst::Kick:
+    return play_kick(out, n, false);
+  case Inst::HeavyKick:
+    return play_kick(out, n, true);
+  case Inst::Snare:
+    return play_snare(out, n);
+  case Inst::Clap:
+    return play_clap(out, n);
+  case Inst::ClosedHat:
+    return play_hat(out, n, false);
+  case Inst::OpenHat:
+    return play_hat(out, n, true);
+  case Inst::Crash:
+    return play_crash(out, n);
+  case Inst::Boom:
+    return play_boom(out, n);
+  case Inst::Bass:
+    return play_bass(out, n, false);
+  case Inst::HeavyBass:
+    return play_bass(out, n, true);
+  case Inst::Pad:
+    return play_pad(out, n);
+  case Inst::Pluck:
+    return play_pluck(out, n);
+  case Inst::Lead:
+    return play_lead(out, n);
+  case Inst::Riser:
+    return play_riser(out, n);
+  }
+}
+
+const char *inst_name(Inst inst) {
+  static const char *names[kInstCount] = {"kick",     "heavy kick", "snare", "clap", "closed hat",
+                                          "open hat", "crash",      "boom",  "bass", "heavy bass",
+                                          "pad",      "pluck",      "lead",  "riser"};
+  return names[int(inst)];
+}

@@ -1,0 +1,100 @@
+// The music generator: renders the piece, masters it and writes it as Ogg Vorbis, with a report.
+#include "measure.h"
+#include "mix.h"
+#include "ogg_io.h"
+#include "score.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kTargetLufs = -14.0;
+constexpr float kQuality = 0.5f;
+constexpr double kMaxPeakDb = -1.0;
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Mean band energies of each section, as the picture will see them frame by frame.
+void report_sections(const Stereo &s) {
+  std::printf("  section      patterns     band0  band1  (mean per 1024 frames)\n");
+  for (const Section &sec : sections()) {
+    size_t a = size_t(sec.start * kPatternSeconds * kSampleRate);
+    size_t b = std::min(s.l.size(), size_t(sec.end * kPatternSeconds * kSampleRate));
+    double e0 = 0.0, e1 = 0.0, count = 0.0;
+    for (size_t f = a + 1024; f <= b; f += 1024) {
+      std::array<float, 4> e = band_energies(s, f);
+      e0 += e[0];
+      e1 += e[1];
+      count += 1.0;
+    }
+    if (count > 0.0)
+      std::printf("  %-11s %5.1f-%5.1f  %6.2f %6.2f\n", sec.name, sec.start, sec.end, e0 / count,
+                  e1 / count);
+  }
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: make_music OUT.ogg [--quiet]\n");
+    return 2;
+  }
+  const std::string out_path = argv[1];
+  const bool quiet = argc == 3 && std::strcmp(argv[2], "--quiet") == 0;
+  const auto t0 = std::chrono::steady_clock::now();
+
+  const std::vector<Note> notes = arrange();
+  const size_t frames = size_t(std::llround(kPieceSeconds * kSampleRate));
+  Stereo mix = mix_notes(notes, frames, 2);
+  const double t_render = seconds_since(t0);
+  MasterReport rep = master(mix, kTargetLufs, float(std::pow(10.0, -1.5 / 20.0)));
+  const double t_master = seconds_since(t0);
+
+  // The codec can overshoot the limiter's ceiling a little: check the decoded peak and, if it
+  // is too high, lower the whole piece and encode again.
+  const std::string tmp = out_path + ".tmp";
+  Stereo decoded;
+  OggInfo info;
+  double decoded_peak_db = 0.0;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!ogg_write(tmp, mix, kQuality) || !ogg_read(tmp, decoded, info)) {
+      std::fprintf(stderr, "make_music: cannot write %s\n", tmp.c_str());
+      std::remove(tmp.c_str());
+      return 1;
+    }
+    decoded_peak_db = to_db(peak_of(decoded));
+    if (decoded_peak_db <= kMaxPeakDb - 0.05)
+      break;
+    float g = float(std::pow(10.0, (kMaxPeakDb - 0.15 - decoded_peak_db) / 20.0));
+    for (size_t i = 0; i < mix.l.size(); ++i) {
+      mix.l[i] *= g;
+      mix.r[i] *= g;
+    }
+  }
+  if (std::rename(tmp.c_str(), out_path.c_str()) != 0) {
+    std::fprintf(stderr, "make_music: cannot rename %s\n", tmp.c_str());
+    return 1;
+  }
+  const double t_total = seconds_since(t0);
+  if (quiet)
+    return 0;
+
+  std::printf("make_music: %s\n", out_path.c_str());
+  std::printf("  notes %zu, %.2f s at %d Hz, %d channels\n", notes.size(),
+              double(info.frames) / info.rate, info.rate, info.channels);
+  std::printf("  make-up gain %.2f dB, loudness %.2f LUFS, peak %.2f dBFS (decoded %.2f dBFS, "
+              "%.2f LUFS)\n",
+              rep.gain_db, rep.loudness, rep.peak_db, decoded_peak_db,
+              integrated_loudness(decoded));
+  std::printf("  render %.1f s, master %.1f s, encode and check %.1f s\n", t_render,
+              t_master - t_render, t_total - t_master);
+  report_sections(decoded);
+  return 0;
+}

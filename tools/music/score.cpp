@@ -1,0 +1,467 @@
+// The piece as data (chords, patterns, melodies, sections, hits) and the sequencer that reads it.
+#include "score.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Notation. One bar is 16 steps (sixteenth notes). '|' and spaces only help the eye.
+//   drums: x = hit, o = soft hit, . = rest
+//   bass:  1 = root, 3 = third, 5 = fifth, 7 = seventh, 8 = octave, - = hold, . = rest
+//   arp:   0..9 = chord tones upwards from the fourth octave, - = hold, . = rest
+//   lead:  note names (D5, F#4, Bb4), - = hold, . = rest, separated by spaces
+//   chords: one chord per bar, e.g. Dm9, Bbmaj7, Fmaj7, C6, Asus4, A
+// ---------------------------------------------------------------------------------------------
+
+const std::map<std::string, std::string> kProgressions = {
+    {"home", "Dm9 Bbmaj7 Fmaj7 C6"},
+    {"dark", "Dm9 Dm9 Bbmaj7 C6"},
+    {"dream", "Bbmaj7 F Gm7 A"},
+    {"lift", "Gm9 Bbmaj7 Fmaj7 A"},
+    {"end", "Dm9"},
+};
+
+const std::map<std::string, std::string> kDrums = {
+    {"four", "x...x...x...x..."},
+    {"four_fill", "x...x...x...x...|x...x...x...x...|x...x...x...x...|x...x...x...x.x."},
+    {"half", "x.........x.....|x.........x..x.."},
+    {"back", "....x.......x..."},
+    {"back_ghost", "....x.......x..o|....x..o....x..."},
+    {"ticks_soft", "o.o.o.o.o.o.o.o."},
+    {"ticks", "x.o.x.o.x.o.x.o."},
+    {"sixteen", "xo.oxo.oxo.oxo.o"},
+    {"offbeat", "..x...x...x...x."},
+};
+
+const std::map<std::string, std::string> kBassLines = {
+    {"soft", "1-----------8---"},
+    {"pulse", "..1-..1-..1-..8-"},
+    {"roll", ".111.111.111.181"},
+    {"heavy", "1--.1--.1--.1-8-|1--.1--.1--.5-8-"},
+};
+
+const std::map<std::string, std::string> kArps = {
+    {"gentle", "0.2.4.2.1.3.5.3."},
+    {"run", "0241024102410241|0241024102413524"},
+    {"climb", "0123456765432101"},
+    {"sparse", "0---4---2---7---"},
+};
+
+const std::map<std::string, std::string> kLeads = {
+    {"dream", "D5 - - - - - A4 - Bb4 - - - C5 - D5 - | C5 - - - - - - - A4 - - - F4 - - - | "
+              "G4 - - - Bb4 - D5 - F5 - - - E5 - D5 - | E5 - - - - - - - C#5 - - - A4 - - - | "
+              "D5 - - - - - F5 - A5 - - - G5 - F5 - | F5 - - - E5 - C5 - - - - - A4 - C5 - | "
+              "Bb4 - - - A4 - G4 - - - - - D5 - - - | C#5 - - - - - - - - - - - . . . ."},
+    {"cross", "D5 - - F5 - - G5 - - - F5 - D5 - - - | F5 - - D5 - - C5 - - - D5 - - - - - | "
+              "A4 - - C5 - - F5 - - - E5 - C5 - - - | E5 - - - - - C#5 - - - - - A4 - - -"},
+};
+
+// The sections follow the pictures: a swell from silence, the figure assembling over heavy kick
+// and bass, three accents on the fish, a breakdown into the dunes, the full groove through the
+// stones and the cross, a breakdown over the cubes, heavy bass under the light rays, the climax
+// and the fade.
+const std::vector<Section> kSections = {
+    // start end  name         chords   kick         snare         clap    hats          open bass
+    // arp       lead     pad  bright heavy
+    {0.0, 1.0, "swell", "home", "", "", "", "", "", "", "", "", 0.9f, 0.15f, false},
+    {1.0, 2.0, "soft", "home", "", "", "", "ticks_soft", "", "soft", "gentle", "", 0.8f, 0.3f,
+     false},
+    {2.0, 4.0, "figure", "dark", "four", "", "back", "ticks", "", "heavy", "gentle", "", 0.7f, 0.4f,
+     true},
+    {4.0, 6.5, "fish", "home", "four", "back", "", "ticks", "offbeat", "pulse", "run", "", 0.7f,
+     0.5f, false},
+    {6.5, 9.5, "breakdown", "dream", "", "", "", "", "", "soft", "sparse", "dream", 1.0f, 0.45f,
+     false},
+    {9.5, 13.5, "dunes", "home", "four_fill", "", "back", "ticks", "offbeat", "pulse", "run", "",
+     0.7f, 0.6f, false},
+    {13.5, 17.5, "stones", "home", "four_fill", "back_ghost", "back", "sixteen", "offbeat", "roll",
+     "climb", "", 0.7f, 0.65f, false},
+    {17.5, 21.5, "cross", "lift", "four_fill", "back", "back", "sixteen", "offbeat", "roll", "run",
+     "cross", 0.7f, 0.75f, false},
+    {21.5, 24.0, "cubes", "dream", "", "", "", "ticks_soft", "", "soft", "climb", "dream", 0.9f,
+     0.5f, false},
+    {24.0, 26.0, "pillars", "home", "four", "", "back", "ticks", "offbeat", "pulse", "run", "",
+     0.7f, 0.6f, false},
+    {26.0, 28.0, "rays", "dark", "four", "back", "", "sixteen", "offbeat", "heavy", "run", "", 0.6f,
+     0.6f, true},
+    {28.0, 30.0, "hall", "dream", "half", "", "back", "ticks", "", "soft", "gentle", "dream", 0.9f,
+     0.55f, false},
+    {30.0, 32.0, "rays", "dark", "four", "back", "", "sixteen", "offbeat", "heavy", "climb", "",
+     0.6f, 0.65f, true},
+    {32.0, 34.0, "climax", "lift", "four_fill", "back", "back", "sixteen", "offbeat", "roll", "run",
+     "cross", 0.8f, 0.85f, false},
+    {34.0, kPieceSeconds / kPatternSeconds, "outro", "end", "", "", "", "", "", "", "gentle", "",
+     0.9f, 0.3f, false},
+};
+
+// Every flash of the picture gets a hit; the cuts between scenes get the big ones.
+const std::vector<Hit> kHits = {
+    {4.0, HitKind::Big, 0.8f},    {5.0, HitKind::Big, 0.8f},    {6.0, HitKind::Big, 0.8f},
+    {9.5, HitKind::Big, 1.0f},    {11.5, HitKind::Crash, 0.9f}, {13.5, HitKind::Crash, 1.0f},
+    {15.5, HitKind::Crash, 0.9f}, {17.5, HitKind::Crash, 1.0f}, {18.5, HitKind::Crash, 0.9f},
+    {19.5, HitKind::Crash, 0.9f}, {20.5, HitKind::Crash, 0.9f}, {21.5, HitKind::Big, 1.0f},
+    {24.0, HitKind::Big, 1.0f},   {26.0, HitKind::Big, 1.0f},   {27.0, HitKind::Crash, 0.9f},
+    {28.0, HitKind::Crash, 1.0f}, {30.0, HitKind::Big, 1.0f},   {31.0, HitKind::Crash, 0.9f},
+    {32.0, HitKind::Big, 1.0f},   {33.0, HitKind::Crash, 0.9f}, {34.0, HitKind::Crash, 0.7f},
+};
+
+const std::vector<Build> kBuilds = {
+    // riser  roll   hit
+    {8.5, 9.0, 9.5},     {21.0, 21.25, 21.5}, {23.0, 23.5, 24.0},
+    {25.5, 25.75, 26.0}, {29.5, 29.75, 30.0}, {31.5, 31.75, 32.0},
+};
+
+// Mix: level, reverb send, delay send, sidechain depth.
+const Channel kChannels[kInstCount] = {
+    {0.95f, 0.00f, 0.00f, 0.0f},   // kick
+    {1.00f, 0.00f, 0.00f, 0.0f},   // heavy kick
+    {0.45f, 0.18f, 0.00f, 0.0f},   // snare
+    {0.40f, 0.22f, 0.05f, 0.0f},   // clap
+    {0.14f, 0.02f, 0.00f, 0.0f},   // closed hat
+    {0.12f, 0.05f, 0.00f, 0.0f},   // open hat
+    {0.30f, 0.15f, 0.00f, 0.0f},   // crash
+    {0.75f, 0.20f, 0.00f, 0.0f},   // boom
+    {0.50f, 0.00f, 0.00f, 0.6f},   // bass
+    {0.60f, 0.00f, 0.00f, 0.25f},  // heavy bass
+    {0.085f, 0.30f, 0.00f, 0.55f}, // pad (per voice of a chord)
+    {0.16f, 0.20f, 0.30f, 0.35f},  // pluck
+    {0.20f, 0.28f, 0.25f, 0.2f},   // lead
+    {0.16f, 0.30f, 0.00f, 0.0f},   // riser
+};
+
+// ---------------------------------------------------------------------------------------------
+
+[[noreturn]] void bad_score(const std::string &what) {
+  std::fprintf(stderr, "make_music: bad score entry: %s\n", what.c_str());
+  std::exit(1);
+}
+
+const std::string &lookup(const std::map<std::string, std::string> &table, const char *name) {
+  auto it = table.find(name);
+  if (it == table.end())
+    bad_score(std::string("no pattern named '") + name + "'");
+  return it->second;
+}
+
+// Steps of a pattern with the separators removed.
+std::string steps_of(const std::string &text) {
+  std::string s;
+  for (char c : text)
+    if (c != '|' && c != ' ')
+      s += c;
+  if (s.empty() || s.size() % 16 != 0)
+    bad_score("pattern '" + text + "' is not whole bars of 16 steps");
+  return s;
+}
+
+std::vector<std::string> tokens_of(const std::string &text) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : text + " ") {
+    if (c == ' ' || c == '|') {
+      if (!cur.empty())
+        out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+int pitch_class(const std::string &s, size_t &pos) {
+  static const int natural[7] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+  if (pos >= s.size() || s[pos] < 'A' || s[pos] > 'G')
+    return -1;
+  int pc = natural[s[pos++] - 'A'];
+  if (pos < s.size() && (s[pos] == '#' || s[pos] == 'b'))
+    pc += s[pos++] == '#' ? 1 : -1;
+  return (pc + 12) % 12;
+}
+
+// Sixteenth notes: four to a beat, 64 to a pattern.
+constexpr double kStepsPerPattern = 64.0;
+double step_seconds() {
+  return kBeatSeconds / 4.0;
+}
+
+// Chord tones over three octaves from the fourth, for the arpeggio.
+std::vector<int> arp_tones(const std::vector<int> &chord) {
+  std::vector<int> pcs;
+  for (int n : chord)
+    pcs.push_back((n - chord[0]) % 12);
+  std::sort(pcs.begin(), pcs.end());
+  pcs.erase(std::unique(pcs.begin(), pcs.end()), pcs.end());
+  std::vector<int> out;
+  for (int oct = 0; oct < 3; ++oct)
+    for (int pc : pcs)
+      out.push_back(chord[0] + 12 + 12 * oct + pc);
+  return out;
+}
+
+int bass_note(const std::vector<int> &chord, char degree) {
+  int root = chord[0] - 12; // second octave
+  auto has = [&](int iv) {
+    return std::find(chord.begin(), chord.end(), chord[0] + iv) != chord.end();
+  };
+  switch (degree) {
+  case '1':
+    return root;
+  case '3':
+    return root + (has(3) ? 3 : 4);
+  case '5':
+    return root + 7;
+  case '7':
+    return root + (has(11) ? 11 : 10);
+  case '8':
+    return root + 12;
+  }
+  bad_score(std::string("bass degree '") + degree + "'");
+}
+
+// How many steps a note starting at step i lasts: itself and the holds after it.
+int held_steps(const std::string &s, size_t i, const std::vector<std::string> *toks = nullptr) {
+  int n = 1;
+  size_t len = toks ? toks->size() : s.size();
+  for (size_t j = i + 1; j < len; ++j) {
+    bool hold = toks ? (*toks)[j] == "-" : s[j] == '-';
+    if (!hold)
+      break;
+    ++n;
+  }
+  return n;
+}
+
+uint32_t seed_of(Inst inst, long long step, int voice) {
+  return uint32_t(int(inst) * 7919 + step * 131 + voice * 17 + 1);
+}
+
+void add_section(std::vector<Note> &out, const Section &sec) {
+  const std::string prog_text = lookup(kProgressions, sec.chords);
+  std::vector<std::vector<int>> chords;
+  for (const std::string &name : tokens_of(prog_text))
+    chords.push_back(parse_chord(name));
+  const double t0 = sec.start * kPatternSeconds;
+  const long long steps = std::llround((sec.end - sec.start) * kStepsPerPattern);
+  const long long global0 = std::llround(sec.start * kStepsPerPattern);
+  const double st = step_seconds();
+  auto chord_at = [&](long long step) -> const std::vector<int> & {
+    return chords[size_t(step / 16) % chords.size()];
+  };
+
+  struct DrumLine {
+    const char *pattern;
+    Inst inst;
+  };
+  const DrumLine drums[] = {{sec.kick, sec.heavy ? Inst::HeavyKick : Inst::Kick},
+                            {sec.snare, Inst::Snare},
+                            {sec.clap, Inst::Clap},
+                            {sec.hats, Inst::ClosedHat},
+                            {sec.open_hats, Inst::OpenHat}};
+  for (const DrumLine &d : drums) {
+    if (!*d.pattern)
+      continue;
+    const std::string s = steps_of(lookup(kDrums, d.pattern));
+    for (long long k = 0; k < steps; ++k) {
+      char c = s[size_t(k) % s.size()];
+      if (c != 'x' && c != 'o')
+        continue;
+      Note n;
+      n.inst = d.inst;
+      n.time = t0 + double(k) * st;
+      n.gain = c == 'x' ? 1.0f : 0.55f;
+      n.pan = d.inst == Inst::ClosedHat ? 0.25f : d.inst == Inst::OpenHat ? -0.2f : 0.0f;
+      n.seed = seed_of(d.inst, global0 + k, 0);
+      out.push_back(n);
+    }
+  }
+
+  if (sec.pad > 0.0f) {
+    for (long long bar = 0; bar * 16 < steps; ++bar) {
+      const std::vector<int> &chord = chord_at(bar * 16);
+      double gate = std::min(16.0, double(steps - bar * 16)) * st;
+      for (size_t v = 0; v < chord.size(); ++v) {
+        Note n;
+        n.inst = Inst::Pad;
+        n.time = t0 + double(bar * 16) * st;
+        n.gate = gate;
+        n.pitch = float(chord[v]);
+        n.gain = sec.pad;
+        n.pan = (float(v) / float(std::max<size_t>(chord.size() - 1, 1)) - 0.5f) * 0.8f;
+        n.bright = sec.bright;
+        n.seed = seed_of(Inst::Pad, global0 + bar * 16, int(v));
+        out.push_back(n);
+      }
+    }
+  }
+
+  if (*sec.bass) {
+    const std::string s = steps_of(lookup(kBassLines, sec.bass));
+    for (long long k = 0; k < steps; ++k) {
+      char c = s[size_t(k) % s.size()];
+      if (c == '.' || c == '-')
+        continue;
+      Note n;
+      n.inst = sec.heavy ? Inst::HeavyBass : Inst::Bass;
+      n.time = t0 + double(k) * st;
+      n.gate = held_steps(s, size_t(k) % s.size()) * st - 0.01;
+      n.pitch = float(bass_note(chord_at(k), c));
+      n.bright = sec.bright;
+      n.seed = seed_of(n.inst, global0 + k, 0);
+      out.push_back(n);
+    }
+  }
+
+  if (*sec.arp) {
+    const std::string s = steps_of(lookup(kArps, sec.arp));
+    int count = 0;
+    for (long long k = 0; k < steps; ++k) {
+      char c = s[size_t(k) % s.size()];
+      if (c < '0' || c > '9')
+        continue;
+      std::vector<int> tones = arp_tones(chord_at(k));
+      Note n;
+      n.inst = Inst::Pluck;
+      n.time = t0 + double(k) * st;
+      n.gate = held_steps(s, size_t(k) % s.size()) * st;
+      n.pitch = float(tones[size_t(c - '0') % tones.size()]);
+      n.gain = k % 4 == 0 ? 1.0f : 0.7f;
+      n.pan = (count++ % 2) ? 0.35f : -0.35f;
+      n.bright = sec.bright;
+      out.push_back(n);
+    }
+  }
+
+  if (*sec.lead) {
+    const std::vector<std::string> toks = tokens_of(lookup(kLeads, sec.lead));
+    if (toks.size() % 16 != 0)
+      bad_score(std::string("lead '") + sec.lead + "' is not whole bars of 16 steps");
+    for (long long k = 0; k < steps; ++k) {
+      size_t i = size_t(k) % toks.size();
+      if (toks[i] == "-" || toks[i] == ".")
+        continue;
+      int pitch = parse_note(toks[i]);
+      if (pitch < 0)
+        bad_score("lead note '" + toks[i] + "'");
+      Note n;
+      n.inst = Inst::Lead;
+      n.time = t0 + double(k) * st;
+      n.gate = held_steps("", i, &toks) * st - 0.02;
+      n.pitch = float(pitch);
+      n.bright = sec.bright;
+      n.pan = 0.1f;
+      out.push_back(n);
+    }
+  }
+}
+
+} // namespace
+
+const std::vector<Section> &sections() {
+  return kSections;
+}
+const std::vector<Hit> &hits() {
+  return kHits;
+}
+const std::vector<Build> &builds() {
+  return kBuilds;
+}
+const Channel &channel(Inst inst) {
+  return kChannels[int(inst)];
+}
+
+double master_gain(double seconds) {
+  double p = seconds / kPatternSeconds;
+  if (p < 1.0)
+    return p * p * (3.0 - 2.0 * p);
+  if (p < 34.0)
+    return 1.0;
+  double x = std::min((p - 34.0) / 2.0, 1.0);
+  double c = std::cos(x * kPi / 2.0);
+  return c * c;
+}
+
+int parse_note(const std::string &name) {
+  size_t pos = 0;
+  if (pitch_class(name, pos) < 0 || pos >= name.size())
+    return -1;
+  char *end = nullptr;
+  long oct = std::strtol(name.c_str() + pos, &end, 10);
+  if (*end != '\0' || end == name.c_str() + pos)
+    return -1;
+  // Counted from the letter, so that Cb4 lies below C4 and B#3 on C4.
+  static const int natural[7] = {9, 11, 0, 2, 4, 5, 7};
+  int semis = natural[name[0] - 'A'] + (pos == 2 ? (name[1] == '#' ? 1 : -1) : 0);
+  return int(12 * (oct + 1)) + semis;
+}
+
+std::vector<int> parse_chord(const std::string &name) {
+  static const std::map<std::string, std::vector<int>> qualities = {
+      {"", {0, 4, 7}},         {"m", {0, 3, 7}},        {"7", {0, 4, 7, 10}},
+      {"m7", {0, 3, 7, 10}},   {"maj7", {0, 4, 7, 11}}, {"m9", {0, 3, 7, 10, 14}},
+      {"6", {0, 4, 7, 9}},     {"sus2", {0, 2, 7}},     {"sus4", {0, 5, 7}},
+      {"add9", {0, 4, 7, 14}},
+  };
+  size_t pos = 0;
+  int pc = pitch_class(name, pos);
+  if (pc < 0)
+    bad_score("chord '" + name + "'");
+  auto it = qualities.find(name.substr(pos));
+  if (it == qualities.end())
+    bad_score("chord '" + name + "'");
+  std::vector<int> out;
+  for (int iv : it->second)
+    out.push_back(48 + pc + iv);
+  return out;
+}
+
+std::vector<Note> arrange() {
+  std::vector<Note> out;
+  for (const Section &s : kSections)
+    add_section(out, s);
+  for (const Hit &h : kHits) {
+    Note n;
+    n.inst = Inst::Crash;
+    n.time = h.at * kPatternSeconds;
+    n.gain = h.gain;
+    n.seed = seed_of(Inst::Crash, std::llround(h.at * kStepsPerPattern), 0);
+    out.push_back(n);
+    if (h.kind == HitKind::Big) {
+      n.inst = Inst::Boom;
+      out.push_back(n);
+    }
+  }
+  for (const Build &b : kBuilds) {
+    Note n;
+    n.inst = Inst::Riser;
+    n.time = b.riser_start * kPatternSeconds;
+    n.gate = (b.end - b.riser_start) * kPatternSeconds;
+    n.seed = seed_of(Inst::Riser, std::llround(b.riser_start * kStepsPerPattern), 0);
+    out.push_back(n);
+    // The roll doubles its speed twice and swells into the hit.
+    long long roll_steps = std::llround((b.end - b.roll_start) * kStepsPerPattern);
+    for (long long k = 0; k < roll_steps; ++k) {
+      double x = double(k) / double(roll_steps);
+      int every = x < 0.5 ? 2 : 1;
+      if (k % every)
+        continue;
+      for (int half = 0; half < (x >= 0.75 ? 2 : 1); ++half) {
+        Note s;
+        s.inst = Inst::Snare;
+        s.time = b.roll_start * kPatternSeconds + (double(k) + 0.5 * half) * step_seconds();
+        s.gain = float(0.25 + 0.6 * x);
+        s.seed = seed_of(Inst::Snare, std::llround(b.roll_start * kStepsPerPattern) + k, half + 1);
+        out.push_back(s);
+      }
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Note &a, const Note &b) { return a.time < b.time; });
+  return out;
+}

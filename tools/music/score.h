@@ -1,0 +1,64 @@
+// The piece as data (chords, patterns, melodies, sections, hits) and the sequencer that reads it.
+#pragma once
+
+#include "instruments.h"
+
+#include <string>
+#include <vector>
+
+constexpr double kBpm = 128.0;
+constexpr double kBeatSeconds = 60.0 / kBpm;
+constexpr double kPatternSeconds = 16.0 * kBeatSeconds; // 7.5 s
+constexpr double kPieceSeconds = 272.0;
+
+// A stretch of the piece with one texture; times in patterns. Each line names an entry of the
+// pattern tables in score.cpp, or is empty when that part is silent.
+struct Section {
+  double start, end;
+  const char *name;
+  const char *chords;
+  const char *kick;
+  const char *snare;
+  const char *clap;
+  const char *hats;
+  const char *open_hats;
+  const char *bass;
+  const char *arp;
+  const char *lead;
+  float pad;    // pad level, 0 = no pad
+  float bright; // filter opening of pad, bass, pluck and lead, 0..1
+  bool heavy;   // heavy kick and bass (the low band carries the picture)
+};
+
+// A cymbal accent on a moment of the picture: a crash, or a crash with a low boom.
+enum class HitKind { Crash, Big };
+struct Hit {
+  double at; // patterns
+  HitKind kind;
+  float gain;
+};
+
+// A build-up that ends on a hit: a noise riser and a snare roll; times in patterns.
+struct Build {
+  double riser_start, roll_start, end;
+};
+
+// Where each instrument goes in the mix.
+struct Channel {
+  float gain;
+  float reverb;
+  float delay;
+  float duck; // how far the kick pushes it down
+};
+
+// The piece
+const std::vector<Section> &sections(); // in time order, covering 0..the end
+const std::vector<Hit> &hits();         // accents
+const std::vector<Build> &builds();     // risers and rolls
+const Channel &channel(Inst inst);      // mix settings of an instrument
+double master_gain(double seconds);     // swell at the start, fade at the end
+
+// Notation
+int parse_note(const std::string &name);               // "D5", "F#3", "Bb4" -> MIDI; -1 if bad
+std::vector<int> parse_chord(const std::string &name); // "Dm9" -> MIDI notes from octave 3
+std::vector<Note> arrange();                           // every note of the piece, sorted by time
