@@ -1,0 +1,401 @@
+// Tests of the music generator's building blocks and of the piece it writes.
+#include "instruments.h"
+#include "measure.h"
+#include "ogg_io.h"
+#include "score.h"
+#include "synth.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+Stereo sine(double hz, double amplitude, double seconds) {
+  Stereo s = make_stereo(size_t(seconds * kSampleRate));
+  for (size_t i = 0; i < s.l.size(); ++i)
+    s.l[i] = s.r[i] = float(amplitude * std::sin(2.0 * kPi * hz * double(i) / kSampleRate));
+  return s;
+}
+
+double rms(const std::vector<float> &x, size_t a, size_t b) {
+  double sum = 0.0;
+  b = std::min(b, x.size());
+  for (size_t i = a; i < b; ++i)
+    sum += double(x[i]) * x[i];
+  return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+}
+
+// Power of a signal at one frequency (a single DFT bin with a Hann window).
+double power_at(const std::vector<float> &x, double hz) {
+  double re = 0.0, im = 0.0;
+  const size_t n = x.size();
+  for (size_t i = 0; i < n; ++i) {
+    double w = 0.5 - 0.5 * std::cos(2.0 * kPi * double(i) / double(n));
+    double a = 2.0 * kPi * hz * double(i) / kSampleRate;
+    re += w * x[i] * std::cos(a);
+    im -= w * x[i] * std::sin(a);
+  }
+  return re * re + im * im;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Building blocks
+
+TEST(Filter, StaysFiniteAndBoundedAtExtremeSettings) {
+  struct Case {
+    float cutoff, resonance;
+    bool sweep;
+  };
+  const Case cases[] = {{20.0f, 0.98f, false},
+                        {19000.0f, 0.98f, false},
+                        {30000.0f, 0.5f, false},
+                        {1000.0f, 0.0f, false},
+                        {200.0f, 0.98f, true}};
+  for (const Case &c : cases) {
+    Svf f;
+    Rng rng = rng_seeded(3);
+    float worst = 0.0f;
+    for (int i = 0; i < 2 * kSampleRate; ++i) {
+      // Full-scale square bursts and noise; a sweeping cutoff changes coefficients every sample.
+      float in = ((i / 300) % 2 ? 1.0f : -1.0f) * 0.7f + 0.3f * rng_bipolar(rng);
+      float fc = c.sweep ? 200.0f + 18000.0f * float(0.5 + 0.5 * std::sin(i * 0.01)) : c.cutoff;
+      SvfOut o = svf_run(f, svf_coef(fc, c.resonance), in);
+      ASSERT_TRUE(std::isfinite(o.low) && std::isfinite(o.band) && std::isfinite(o.high))
+          << "cutoff " << c.cutoff << " sample " << i;
+      worst = std::max({worst, std::fabs(o.low), std::fabs(o.band), std::fabs(o.high)});
+    }
+    EXPECT_LT(worst, 200.0f) << "cutoff " << c.cutoff << " resonance " << c.resonance;
+  }
+}
+
+TEST(Filter, LowPassKeepsLowsAndRemovesHighs) {
+  const SvfCoef c = svf_coef(1000.0f, 0.0f);
+  auto gain = [&](double hz) {
+    Svf f;
+    Stereo in = sine(hz, 1.0, 1.0);
+    std::vector<float> out(in.l.size());
+    for (size_t i = 0; i < out.size(); ++i)
+      out[i] = svf_run(f, c, in.l[i]).low;
+    return rms(out, out.size() / 2, out.size()) / rms(in.l, in.l.size() / 2, in.l.size());
+  };
+  EXPECT_NEAR(gain(100.0), 1.0, 0.03);
+  EXPECT_NEAR(gain(1000.0), 0.5, 0.05); // damping 2 gives -6 dB at the cutoff
+  EXPECT_LT(gain(10000.0), 0.015);      // two poles: about -40 dB a decade above
+}
+
+TEST(Oscillator, PolyBlepSawAliasesFarLessThanANaiveSaw) {
+  const double f0 = 2960.0; // high enough that a naive saw folds many partials back
+  const size_t n = 16384;
+  std::vector<float> blep(n), naive(n);
+  Osc osc;
+  double phase = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    blep[i] = osc_saw(osc, f0);
+    naive[i] = float(2.0 * phase - 1.0);
+    phase += f0 / kSampleRate;
+    phase -= std::floor(phase);
+  }
+  // Energy at frequencies between the true partials, relative to the fundamental.
+  auto alias_db = [&](const std::vector<float> &x) {
+    double alias = 0.0;
+    for (double hz = 500.0; hz < 20000.0; hz += 37.0) {
+      double k = hz / f0;
+      if (std::fabs(k - std::round(k)) * f0 > 150.0)
+        alias = std::max(alias, power_at(x, hz));
+    }
+    return 10.0 * std::log10(alias / power_at(x, f0));
+  };
+  double b = alias_db(blep), v = alias_db(naive);
+  EXPECT_LT(b, -30.0);
+  EXPECT_LT(b, v - 10.0) << "naive " << v << " dB";
+}
+
+TEST(Envelope, ReachesZeroAndNeverJumps) {
+  const Adsr envs[] = {
+      {0.005f, 0.1f, 0.7f, 0.05f}, {0.6f, 1.2f, 0.85f, 1.4f}, {0.002f, 0.45f, 0.0f, 0.08f}};
+  const double gates[] = {0.0, 0.001, 0.3, 2.0};
+  for (const Adsr &e : envs) {
+    for (double gate : gates) {
+      const double end = adsr_length(e, gate);
+      float prev = 0.0f, jump = 0.0f;
+      for (double t = 0.0; t < end + 0.5; t += 1.0 / kSampleRate) {
+        float v = adsr_level(e, t, gate);
+        jump = std::max(jump, std::fabs(v - prev));
+        prev = v;
+        if (t >= end) {
+          ASSERT_EQ(v, 0.0f) << "attack " << e.attack << " gate " << gate << " t " << t;
+        }
+      }
+      // The steepest legal step is the attack's ramp.
+      EXPECT_LE(jump, 1.0f / (std::max(e.attack, 1e-4f) * kSampleRate) + 1e-4f)
+          << "attack " << e.attack << " gate " << gate;
+    }
+  }
+}
+
+TEST(Instruments, EveryVoiceSoundsStartsSoftlyAndEnds) {
+  for (int k = 0; k < kInstCount; ++k) {
+    Note n;
+    n.inst = Inst(k);
+    n.time = 0.1;
+    n.gate = 0.4;
+    n.pitch = 50.0f;
+    n.bright = 1.0f;
+    n.seed = 77;
+    const double len = note_length(n);
+    ASSERT_GT(len, 0.0);
+    ASSERT_LT(len, 10.0) << inst_name(n.inst);
+    Stereo out = make_stereo(size_t((n.time + len + 1.0) * kSampleRate));
+    play_note(out, n);
+    const size_t first = size_t(std::llround(n.time * kSampleRate));
+    const size_t end = first + size_t(std::ceil(len * kSampleRate));
+    float peak = 0.0f, after = 0.0f;
+    for (size_t i = 0; i < out.l.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(out.l[i]) && std::isfinite(out.r[i])) << inst_name(n.inst);
+      float a = std::max(std::fabs(out.l[i]), std::fabs(out.r[i]));
+      float &slot = i < end ? peak : after;
+      slot = std::max(slot, a);
+      if (i < first) {
+        ASSERT_EQ(a, 0.0f) << inst_name(n.inst) << " sounds before its time";
+      }
+    }
+    EXPECT_GT(peak, 0.05f) << inst_name(n.inst);
+    EXPECT_LT(peak, 4.0f) << inst_name(n.inst);
+    EXPECT_EQ(after, 0.0f) << inst_name(n.inst) << " goes on after its length";
+    // First and last samples of the voice are near silence: no click on entry or exit.
+    EXPECT_LT(std::fabs(out.l[first]) + std::fabs(out.r[first]), 0.01f) << inst_name(n.inst);
+    EXPECT_LT(std::fabs(out.l[end - 1]) + std::fabs(out.r[end - 1]), 0.01f * peak)
+        << inst_name(n.inst);
+  }
+}
+
+TEST(Effects, ReverbDecaysAtItsRate) {
+  const float t60 = 2.0f;
+  Stereo in = make_stereo(size_t(5.0 * kSampleRate));
+  in.l[0] = in.r[0] = 1.0f;
+  Stereo out = reverb_process(in, t60, 0.0f);
+  for (float v : out.l)
+    ASSERT_TRUE(std::isfinite(v));
+  EXPECT_LT(peak_of(out), 1.0f);
+  const size_t a = size_t(0.2 * kSampleRate), w = size_t(0.4 * kSampleRate);
+  const size_t b = a + size_t(t60 * kSampleRate);
+  double drop = 20.0 * std::log10(rms(out.l, a, a + w) / rms(out.l, b, b + w));
+  EXPECT_NEAR(drop, 60.0, 6.0);
+}
+
+TEST(Effects, LimiterHoldsTheCeilingAndLeavesQuietSoundAlone) {
+  Stereo hot = sine(220.0, 3.0, 1.0);
+  for (size_t i = 10000; i < 10010; ++i)
+    hot.l[i] = 8.0f; // a spike far above the rest
+  limit(hot, 0.89f, 0.004, 0.08);
+  EXPECT_LE(peak_of(hot), 0.89f);
+  EXPECT_GT(rms(hot.l, 20000, 40000), 0.5); // limited, not silenced
+
+  Stereo quiet = sine(220.0, 0.5, 1.0);
+  Stereo ref = quiet;
+  limit(quiet, 0.89f, 0.004, 0.08);
+  for (size_t i = 0; i < quiet.l.size(); ++i)
+    ASSERT_FLOAT_EQ(quiet.l[i], ref.l[i]);
+}
+
+TEST(Measure, LoudnessOfReferenceTonesAndGating) {
+  // A 1 kHz tone in both channels reads its peak level in LUFS.
+  EXPECT_NEAR(integrated_loudness(sine(1000.0, 0.1, 5.0)), -20.0, 0.1);
+  EXPECT_NEAR(integrated_loudness(sine(1000.0, 0.5, 5.0)), -6.02, 0.1);
+  // Silence is gated out absolutely, a much quieter stretch relatively.
+  Stereo gated = make_stereo(size_t(10.0 * kSampleRate));
+  Stereo tone = sine(1000.0, 0.1, 10.0), soft = sine(1000.0, 0.01, 10.0);
+  for (const Stereo *part : {&tone, &soft}) {
+    gated.l.insert(gated.l.end(), part->l.begin(), part->l.end());
+    gated.r.insert(gated.r.end(), part->r.begin(), part->r.end());
+  }
+  // The blocks that straddle the joins pull it a little below the tone's -20.
+  EXPECT_NEAR(integrated_loudness(gated), -20.1, 0.1);
+  EXPECT_LT(integrated_loudness(make_stereo(kSampleRate * 2)), -100.0);
+}
+
+TEST(Measure, BandEnergiesOfSinesAndSilence) {
+  const double bin = double(kSampleRate) / 1024.0;
+  std::array<float, 4> low = band_energies(sine(5.0 * bin, 1.0, 0.1), 2048);
+  std::array<float, 4> mid = band_energies(sine(30.0 * bin, 1.0, 0.1), 2048);
+  std::array<float, 4> none = band_energies(make_stereo(4096), 2048);
+  // A full-scale sine gives 1 in its bin and half in each neighbour.
+  EXPECT_NEAR(low[0], 2.0f, 0.02f);
+  EXPECT_NEAR(low[1], 0.0f, 0.01f);
+  EXPECT_NEAR(mid[1], 2.0f, 0.02f);
+  EXPECT_NEAR(mid[0], 0.0f, 0.01f);
+  for (float e : none)
+    EXPECT_EQ(e, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The score
+
+TEST(Score, NotationParses) {
+  struct Case {
+    const char *name;
+    int midi;
+  };
+  const Case notes[] = {{"A4", 69}, {"D5", 74}, {"Bb4", 70}, {"F#3", 54}, {"Cb4", 59},
+                        {"C-1", 0}, {"H2", -1}, {"D", -1},   {"E4x", -1}};
+  for (const Case &c : notes)
+    EXPECT_EQ(parse_note(c.name), c.midi) << c.name;
+  EXPECT_EQ(parse_chord("Dm7"), (std::vector<int>{50, 53, 57, 60}));
+  EXPECT_EQ(parse_chord("Bbmaj7"), (std::vector<int>{58, 62, 65, 69}));
+  EXPECT_EQ(parse_chord("Asus4"), (std::vector<int>{57, 62, 64}));
+}
+
+TEST(Score, SectionsTileThePieceAndNotesFitInIt) {
+  const std::vector<Section> &secs = sections();
+  ASSERT_FALSE(secs.empty());
+  EXPECT_EQ(secs.front().start, 0.0);
+  for (size_t i = 1; i < secs.size(); ++i)
+    EXPECT_EQ(secs[i].start, secs[i - 1].end) << secs[i].name;
+  EXPECT_NEAR(secs.back().end * kPatternSeconds, kPieceSeconds, 1e-9);
+  const std::vector<Note> notes = arrange();
+  ASSERT_GT(notes.size(), 1000u);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    ASSERT_GE(notes[i].time, 0.0);
+    ASSERT_LT(notes[i].time, kPieceSeconds);
+    if (i) {
+      ASSERT_LE(notes[i - 1].time, notes[i].time);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The written piece
+
+class Piece : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    loaded = ogg_read(VELK_MUSIC_FILE, audio, info);
+    if (loaded) {
+      low = band_envelope(audio, 0.0f, 250.0f, kHop);
+      high = band_envelope(audio, 5000.0f, 0.0f, kHop);
+    }
+  }
+  void SetUp() override { ASSERT_TRUE(loaded) << "cannot decode " << VELK_MUSIC_FILE; }
+
+  static constexpr size_t kHop = 88; // 2 ms
+
+  // Onsets of the strongest events: envelope maxima that rule a window of +-half_window
+  // seconds and reach min_level, each dated where its rise first passed half its height.
+  static std::vector<double> onsets(const std::vector<float> &env, double half_window,
+                                    float min_level, double from, double to) {
+    const long w = long(half_window * kSampleRate / kHop);
+    const long a = long(from * kSampleRate / kHop), b = long(to * kSampleRate / kHop);
+    std::vector<double> out;
+    for (long i = std::max(a, 1L); i < std::min(b, long(env.size())); ++i) {
+      if (env[size_t(i)] < min_level)
+        continue;
+      bool top = true;
+      for (long j = std::max(i - w, 0L); top && j <= std::min(i + w, long(env.size()) - 1); ++j)
+        top = env[size_t(j)] < env[size_t(i)] || (env[size_t(j)] == env[size_t(i)] && j >= i);
+      if (!top)
+        continue;
+      long j = i;
+      while (j > 0 && env[size_t(j - 1)] > 0.5f * env[size_t(i)])
+        --j;
+      out.push_back(double(j * long(kHop)) / kSampleRate);
+    }
+    return out;
+  }
+
+  static double mean_of(const std::vector<float> &env, double from, double to) {
+    size_t a = size_t(from * kSampleRate / kHop), b = size_t(to * kSampleRate / kHop);
+    return std::accumulate(env.begin() + long(a), env.begin() + long(b), 0.0) / double(b - a);
+  }
+
+  static inline Stereo audio;
+  static inline OggInfo info;
+  static inline bool loaded = false;
+  static inline std::vector<float> low, high; // band energies every 2 ms
+};
+
+TEST_F(Piece, IsStereoVorbisAt44100OfTheRightLength) {
+  EXPECT_EQ(info.rate, 44100);
+  EXPECT_EQ(info.channels, 2);
+  double seconds = double(audio.l.size()) / kSampleRate;
+  EXPECT_EQ(info.frames, (long long)audio.l.size());
+  EXPECT_GE(seconds, 270.0);
+  EXPECT_LE(seconds, 275.0);
+}
+
+TEST_F(Piece, PeakAndLoudnessAreInRange) {
+  EXPECT_LE(to_db(peak_of(audio)), -1.0);
+  double lufs = integrated_loudness(audio);
+  EXPECT_GE(lufs, -17.0);
+  EXPECT_LE(lufs, -11.0);
+}
+
+TEST_F(Piece, StartsFromSilenceAndHasFadedByTheEndOfTheShow) {
+  double body = rms(audio.l, size_t(100.0 * kSampleRate), size_t(200.0 * kSampleRate));
+  EXPECT_LT(rms(audio.l, 0, kSampleRate / 10), body * 0.001);
+  EXPECT_LT(rms(audio.l, size_t(269.5 * kSampleRate), size_t(270.0 * kSampleRate)), body * 0.01);
+}
+
+TEST_F(Piece, KicksKeep128BeatsPerMinute) {
+  // Kick onsets through the long groove from the dunes to the cross (71.25 s to 161.25 s).
+  const double t0 = 71.25, t1 = 161.25, beat = 60.0 / 128.0;
+  const float loudest = *std::max_element(low.begin() + long(t0 * kSampleRate / kHop),
+                                          low.begin() + long(t1 * kSampleRate / kHop));
+  std::vector<double> kicks = onsets(low, 0.25, 0.1f * loudest, t0 - 0.01, t1);
+  ASSERT_GT(kicks.size(), 150u);
+  // Least squares line through (beat number, onset time): its slope is the beat length, and
+  // the kicks lie on it.
+  std::vector<double> k(kicks.size());
+  for (size_t i = 0; i < kicks.size(); ++i)
+    k[i] = std::round((kicks[i] - t0) / beat);
+  const double n = double(kicks.size());
+  const double mk = std::accumulate(k.begin(), k.end(), 0.0) / n;
+  const double mt = std::accumulate(kicks.begin(), kicks.end(), 0.0) / n;
+  double sxx = 0.0, sxy = 0.0;
+  for (size_t i = 0; i < kicks.size(); ++i) {
+    sxx += (k[i] - mk) * (k[i] - mk);
+    sxy += (k[i] - mk) * (kicks[i] - mt);
+  }
+  const double slope = sxy / sxx;
+  EXPECT_NEAR(60.0 / slope, 128.0, 0.1);
+  size_t on_line = 0;
+  for (size_t i = 0; i < kicks.size(); ++i) {
+    on_line += std::fabs(kicks[i] - (mt + slope * (k[i] - mk))) < 0.015;
+  }
+  EXPECT_GE(double(on_line), 0.95 * n);
+}
+
+TEST_F(Piece, AccentsLandOnTheFlashes) {
+  // Pattern times of the picture's white flashes and transition bursts, and the fish inserts.
+  const double flashes[] = {4,    5,    6,    9.5, 11.5, 13.5, 15.5, 17.5, 18.5,
+                            19.5, 20.5, 21.5, 24,  26,   27,   28,   30,   31};
+  for (double p : flashes) {
+    const double t = p * 7.5;
+    // The loudest high-band event around the flash starts on it.
+    std::vector<double> hits = onsets(high, 0.1, 0.0f, t - 0.1, t + 0.1);
+    ASSERT_EQ(hits.size(), 1u) << "pattern " << p;
+    EXPECT_LT(std::fabs(hits[0] - t), 0.020) << "pattern " << p;
+    // The accent stands out: the high band rings far louder than half a pattern before.
+    EXPECT_GT(mean_of(high, t + 0.1, t + 0.6), 4.0 * mean_of(high, t - 3.65, t - 3.15))
+        << "pattern " << p;
+  }
+}
+
+TEST_F(Piece, LowBandCarriesTheHeavySections) {
+  auto mean_low = [&](double p0, double p1) {
+    double sum = 0.0, count = 0.0;
+    for (size_t f = size_t(p0 * 7.5 * kSampleRate) + 1024; f < size_t(p1 * 7.5 * kSampleRate);
+         f += 1024) {
+      sum += band_energies(audio, f)[0];
+      count += 1.0;
+    }
+    return sum / count;
+  };
+  const double rays = std::min(mean_low(26, 28), mean_low(30, 32));
+  EXPECT_GT(mean_low(2, 4), 1.3 * mean_low(1, 2));
+  EXPECT_GT(rays, 1.3 * mean_low(28, 30));
+}
