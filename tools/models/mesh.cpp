@@ -1,0 +1,319 @@
+// Marching-tetrahedra polygoniser and the mesh operations the model builder needs.
+#include "mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace {
+
+// The six tetrahedra of a cube along its main diagonal (Kuhn split): every edge runs from
+// a corner to a corner with a superset of its bits, so neighbouring cubes agree on edges.
+constexpr int kTets[6][4] = {{0, 1, 3, 7}, {0, 1, 5, 7}, {0, 2, 3, 7},
+                             {0, 2, 6, 7}, {0, 4, 5, 7}, {0, 4, 6, 7}};
+
+// Keeps interpolated vertices off the grid points, so no triangle collapses to a line.
+constexpr float kMinT = 0.01f;
+
+struct EdgeVertex {
+  int index;
+  Vec3 inside, outside;
+};
+
+uint64_t edge_key(int a, int b) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+} // namespace
+
+TriMesh polygonise(const Field &field, Box bounds, float step, float iso) {
+  Vec3 origin = bounds.lo - Vec3{step, step, step};
+  int n[3] = {static_cast<int>(std::ceil((bounds.hi.x - bounds.lo.x) / step)) + 3,
+              static_cast<int>(std::ceil((bounds.hi.y - bounds.lo.y) / step)) + 3,
+              static_cast<int>(std::ceil((bounds.hi.z - bounds.lo.z) / step)) + 3};
+  auto index = [&](int i, int j, int k) { return (static_cast<int64_t>(k) * n[1] + j) * n[0] + i; };
+  auto point = [&](int i, int j, int k) {
+    return origin + Vec3{static_cast<float>(i) * step, static_cast<float>(j) * step,
+                         static_cast<float>(k) * step};
+  };
+
+  std::vector<float> value(static_cast<size_t>(n[0]) * n[1] * n[2]);
+  for (int k = 0; k < n[2]; ++k)
+    for (int j = 0; j < n[1]; ++j)
+      for (int i = 0; i < n[0]; ++i) {
+        float v = field(point(i, j, k)) - iso;
+        // An outside border closes every surface, whatever the field does there.
+        bool border = i == 0 || j == 0 || k == 0 || i == n[0] - 1 || j == n[1] - 1 || k == n[2] - 1;
+        if (border)
+          v = std::max(v, step);
+        value[index(i, j, k)] = v;
+      }
+
+  TriMesh mesh;
+  std::unordered_map<int64_t, int> edge_vertex;
+  for (int k = 0; k + 1 < n[2]; ++k)
+    for (int j = 0; j + 1 < n[1]; ++j)
+      for (int i = 0; i + 1 < n[0]; ++i) {
+        float c[8];
+        Vec3 p[8];
+        int inside_count = 0;
+        for (int b = 0; b < 8; ++b) {
+          int di = b & 1, dj = (b >> 1) & 1, dk = (b >> 2) & 1;
+          c[b] = value[index(i + di, j + dj, k + dk)];
+          p[b] = point(i + di, j + dj, k + dk);
+          inside_count += c[b] < 0;
+        }
+        if (inside_count == 0 || inside_count == 8)
+          continue;
+        auto vertex_on = [&](int a, int b) -> EdgeVertex {
+          if (a > b)
+            std::swap(a, b);
+          int64_t key = index(i + (a & 1), j + ((a >> 1) & 1), k + ((a >> 2) & 1)) * 8 + (a ^ b);
+          float t = std::clamp(c[a] / (c[a] - c[b]), kMinT, 1.0f - kMinT);
+          EdgeVertex ev;
+          ev.inside = c[a] < 0 ? p[a] : p[b];
+          ev.outside = c[a] < 0 ? p[b] : p[a];
+          auto found = edge_vertex.find(key);
+          if (found != edge_vertex.end()) {
+            ev.index = found->second;
+          } else {
+            ev.index = static_cast<int>(mesh.positions.size());
+            edge_vertex.emplace(key, ev.index);
+            mesh.positions.push_back(p[a] + (p[b] - p[a]) * t);
+          }
+          return ev;
+        };
+        auto emit = [&](EdgeVertex a, EdgeVertex b, EdgeVertex d) {
+          Vec3 pa = mesh.positions[a.index], pb = mesh.positions[b.index];
+          Vec3 pd = mesh.positions[d.index];
+          Vec3 outward = (a.outside - a.inside) + (b.outside - b.inside) + (d.outside - d.inside);
+          if (dot(cross(pb - pa, pd - pa), outward) < 0)
+            std::swap(b, d);
+          mesh.faces.push_back({a.index, b.index, d.index});
+        };
+        for (const auto &tet : kTets) {
+          int in[4], out[4], ni = 0, no = 0;
+          for (int corner : tet)
+            (c[corner] < 0 ? in[ni++] : out[no++]) = corner;
+          if (ni == 1 || ni == 3) {
+            int apex = ni == 1 ? in[0] : out[0];
+            const int *others = ni == 1 ? out : in;
+            emit(vertex_on(apex, others[0]), vertex_on(apex, others[1]),
+                 vertex_on(apex, others[2]));
+          } else if (ni == 2) {
+            EdgeVertex ac = vertex_on(in[0], out[0]), ad = vertex_on(in[0], out[1]);
+            EdgeVertex bd = vertex_on(in[1], out[1]), bc = vertex_on(in[1], out[0]);
+            Vec3 d1 = mesh.positions[ac.index] - mesh.positions[bd.index];
+            Vec3 d2 = mesh.positions[ad.index] - mesh.positions[bc.index];
+            if (dot(d1, d1) <= dot(d2, d2)) {
+              emit(ac, ad, bd);
+              emit(ac, bd, bc);
+            } else {
+              emit(ad, bd, bc);
+              emit(ad, bc, ac);
+            }
+          }
+        }
+      }
+  return mesh;
+}
+
+void open_mesh(TriMesh &mesh, const PointTest &on_cap) {
+  std::vector<char> cap(mesh.positions.size());
+  for (size_t i = 0; i < cap.size(); ++i)
+    cap[i] = on_cap(mesh.positions[i]);
+  std::vector<std::array<int, 3>> kept;
+  for (const auto &f : mesh.faces)
+    if (!(cap[f[0]] && cap[f[1]] && cap[f[2]]))
+      kept.push_back(f);
+  std::vector<int> remap(mesh.positions.size(), -1);
+  TriMesh result;
+  for (auto &f : kept)
+    for (int &v : f) {
+      if (remap[v] < 0) {
+        remap[v] = static_cast<int>(result.positions.size());
+        result.positions.push_back(mesh.positions[v]);
+        if (!mesh.uvs.empty())
+          result.uvs.push_back(mesh.uvs[v]);
+      }
+      v = remap[v];
+    }
+  result.faces = std::move(kept);
+  mesh = std::move(result);
+}
+
+void append_mesh(TriMesh &mesh, const TriMesh &other) {
+  int base = static_cast<int>(mesh.positions.size());
+  mesh.positions.insert(mesh.positions.end(), other.positions.begin(), other.positions.end());
+  for (auto f : other.faces)
+    mesh.faces.push_back({f[0] + base, f[1] + base, f[2] + base});
+}
+
+void fit_to_box(TriMesh &mesh, Box target) {
+  Box b = bounds_of(mesh);
+  Vec3 scale = (target.hi - target.lo) / (b.hi - b.lo);
+  for (Vec3 &p : mesh.positions)
+    p = target.lo + (p - b.lo) * scale;
+}
+
+Box bounds_of(const TriMesh &mesh) {
+  Box b{mesh.positions[0], mesh.positions[0]};
+  for (Vec3 p : mesh.positions) {
+    b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
+    b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
+  }
+  return b;
+}
+
+double signed_volume(const TriMesh &mesh) {
+  double sum = 0;
+  for (const auto &f : mesh.faces) {
+    Vec3 a = mesh.positions[f[0]], b = mesh.positions[f[1]], c = mesh.positions[f[2]];
+    sum += static_cast<double>(a.x) *
+               (static_cast<double>(b.y) * c.z - static_cast<double>(b.z) * c.y) -
+           static_cast<double>(a.y) *
+               (static_cast<double>(b.x) * c.z - static_cast<double>(b.z) * c.x) +
+           static_cast<double>(a.z) *
+               (static_cast<double>(b.x) * c.y - static_cast<double>(b.y) * c.x);
+  }
+  return sum / 6.0;
+}
+
+double min_triangle_area(const TriMesh &mesh) {
+  double smallest = 1e300;
+  for (const auto &f : mesh.faces) {
+    Vec3 a = mesh.positions[f[0]];
+    double area = 0.5 * length(cross(mesh.positions[f[1]] - a, mesh.positions[f[2]] - a));
+    smallest = std::min(smallest, area);
+  }
+  return smallest;
+}
+
+std::vector<int> neighbour_array(const TriMesh &mesh) {
+  std::unordered_map<uint64_t, int> directed;
+  directed.reserve(mesh.faces.size() * 3);
+  for (size_t i = 0; i < mesh.faces.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const auto &f = mesh.faces[i];
+      if (!directed.emplace(edge_key(f[k], f[(k + 1) % 3]), static_cast<int>(i)).second)
+        return {};
+    }
+  std::vector<int> neighbours(mesh.faces.size() * 3, -1);
+  for (size_t i = 0; i < mesh.faces.size(); ++i)
+    for (int k = 0; k < 3; ++k) {
+      const auto &f = mesh.faces[i];
+      auto found = directed.find(edge_key(f[(k + 1) % 3], f[k]));
+      if (found != directed.end())
+        neighbours[i * 3 + k] = found->second;
+    }
+  return neighbours;
+}
+
+int open_edge_count(const std::vector<int> &neighbours) {
+  return static_cast<int>(std::count(neighbours.begin(), neighbours.end(), -1));
+}
+
+void relax(TriMesh &mesh, const Field &field, int rounds) {
+  std::vector<std::vector<int>> ring(mesh.positions.size());
+  for (const auto &f : mesh.faces)
+    for (int k = 0; k < 3; ++k) {
+      ring[f[k]].push_back(f[(k + 1) % 3]);
+      ring[f[k]].push_back(f[(k + 2) % 3]);
+    }
+  std::vector<Vec3> face_normal(mesh.faces.size());
+  auto normals_of = [&](const std::vector<Vec3> &pos, std::vector<Vec3> &out) {
+    for (size_t i = 0; i < mesh.faces.size(); ++i) {
+      const auto &f = mesh.faces[i];
+      out[i] = cross(pos[f[1]] - pos[f[0]], pos[f[2]] - pos[f[0]]);
+    }
+  };
+  normals_of(mesh.positions, face_normal);
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Vec3> moved = mesh.positions;
+    for (size_t v = 0; v < moved.size(); ++v) {
+      if (ring[v].empty())
+        continue;
+      Vec3 centre{};
+      for (int w : ring[v])
+        centre = centre + mesh.positions[w];
+      centre = centre * (1.0f / static_cast<float>(ring[v].size()));
+      Vec3 p = mesh.positions[v] + (centre - mesh.positions[v]) * 0.5f;
+      // Two Newton steps along the field's gradient take the point back to the surface.
+      for (int s = 0; s < 2; ++s) {
+        float h = 1e-3f * (1.0f + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
+        float f0 = field(p);
+        Vec3 g = {field(p + Vec3{h, 0, 0}) - field(p - Vec3{h, 0, 0}),
+                  field(p + Vec3{0, h, 0}) - field(p - Vec3{0, h, 0}),
+                  field(p + Vec3{0, 0, h}) - field(p - Vec3{0, 0, h})};
+        g = g * (0.5f / h);
+        float gg = dot(g, g);
+        if (gg > 1e-12f)
+          p = p - g * (f0 / gg);
+      }
+      Vec3 delta = p - mesh.positions[v];
+      float limit = 0.0f;
+      for (int w : ring[v])
+        limit = std::max(limit, length(mesh.positions[w] - mesh.positions[v]));
+      if (length(delta) < 0.5f * limit)
+        moved[v] = p;
+    }
+    std::vector<Vec3> fresh(mesh.faces.size());
+    normals_of(moved, fresh);
+    // A vertex step that turns any of its triangles over, or shrinks one to almost nothing,
+    // is undone; the others stay.
+    std::vector<char> bad(moved.size(), 0);
+    for (size_t i = 0; i < mesh.faces.size(); ++i) {
+      float before = length(face_normal[i]);
+      float after = length(fresh[i]);
+      if (dot(fresh[i], face_normal[i]) <= 0.2f * before * after || after < 0.05f * before)
+        for (int v : mesh.faces[i])
+          bad[v] = 1;
+    }
+    for (size_t v = 0; v < moved.size(); ++v)
+      if (!bad[v])
+        mesh.positions[v] = moved[v];
+    normals_of(mesh.positions, face_normal);
+  }
+}
+
+TriMesh polygonise_to_count(const Field &field, Box bounds, int target_triangles,
+                            const PointTest &on_cap, int relax_rounds) {
+  Vec3 size = bounds.hi - bounds.lo;
+  float step = std::cbrt(size.x * size.y * size.z) / 40.0f;
+  float iso = 0.0f;
+  TriMesh best;
+  int best_error = -1;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    TriMesh mesh = polygonise(field, bounds, step, iso);
+    if (relax_rounds > 0)
+      relax(mesh, field, relax_rounds);
+    if (on_cap)
+      open_mesh(mesh, on_cap);
+    if (min_triangle_area(mesh) < 1e-5 * step * step) {
+      iso += step * 1e-3f;
+      continue;
+    }
+    int count = static_cast<int>(mesh.faces.size());
+    int error = std::abs(count - target_triangles);
+    if (best_error < 0 || error < best_error) {
+      best = std::move(mesh);
+      best_error = error;
+    }
+    if (std::getenv("MAKE_MODELS_TRACE"))
+      std::fprintf(stderr, "step %g: %d triangles\n", step, count);
+    if (error * 100 <= target_triangles)
+      break;
+    // Triangle count goes with the inverse square of the step; damp a little against the
+    // count's jitter between neighbouring steps.
+    float ratio = std::sqrt(static_cast<float>(count) / static_cast<float>(target_triangles));
+    step *= std::pow(ratio, error * 100 < 5 * target_triangles ? 0.7f : 1.0f);
+  }
+  if (best_error < 0) {
+    std::fprintf(stderr, "polygonise_to_count: no mesh without slivers\n");
+    std::exit(1);
+  }
+  return best;
+}

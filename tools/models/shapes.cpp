@@ -1,0 +1,354 @@
+// Distance-field designs of the ten models, polygonised to their triangle budgets.
+#include "shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+const ModelSpec model_specs[kModelCount] = {
+    {"fisu", 2971, 5946, false, true, true, {{-29.1f, 80.3f, -100.9f}, {25.3f, 268.9f, 179.7f}}},
+    {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
+    {"paamies1",
+     5986,
+     11651,
+     false,
+     true,
+     false,
+     {{-100.2f, -204.3f, -35.0f}, {99.1f, -18.9f, 98.9f}}},
+    {"paamies2",
+     3925,
+     7828,
+     false,
+     true,
+     false,
+     {{-295.2f, -39.0f, -319.5f}, {322.2f, 337.1f, 333.8f}}},
+    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 4.2f}, {105.4f, 114.7f, 39.5f}}},
+    {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
+    {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
+    {"kivet", 3771, 7514, false, true, true, {{-128.6f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
+    {"paa", 1853, 3578, true, false, true, {{-28.6f, -36.6f, -38.3f}, {29.9f, 43.1f, 37.3f}}},
+    {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
+};
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+Box grow(Box b, float margin) {
+  return {b.lo - Vec3{margin, margin, margin}, b.hi + Vec3{margin, margin, margin}};
+}
+
+// A head about two units tall (chin near y = -0.9, crown near 1.05), facing -z.
+// `hair` is the height of the curls over the crown and the back, 0 for a bald head.
+float head(Vec3 p, float hair) {
+  Vec3 m = {std::fabs(p.x), p.y, p.z}; // mirrored: features are symmetric
+  float d = sd_ellipsoid(p, {0, 0.25f, 0.08f}, {0.70f, 0.80f, 0.88f});
+  d = smin(d, sd_ellipsoid(p, {0, -0.22f, -0.2f}, {0.56f, 0.62f, 0.62f}), 0.25f);
+  d = smin(d, sd_ellipsoid(p, {0, -0.5f, -0.3f}, {0.42f, 0.32f, 0.4f}), 0.2f);
+  d = smin(d, sd_sphere(p, {0, -0.72f, -0.5f}, 0.16f), 0.12f);
+  d = smin(d, sd_sphere(m, {0.36f, -0.05f, -0.45f}, 0.18f), 0.15f);
+  d = smin(d, sd_capsule(p, {-0.33f, 0.17f, -0.62f}, {0.33f, 0.17f, -0.62f}, 0.09f), 0.12f);
+  // Eye sockets under the brow, then the eyeballs in them.
+  d = smax(d, -sd_sphere(m, {0.26f, 0.02f, -0.76f}, 0.15f), 0.08f);
+  d = smin(d, sd_sphere(m, {0.26f, 0.01f, -0.62f}, 0.105f), 0.02f);
+  // Nose: bridge to tip, with the wings beside the tip.
+  d = smin(d, sd_round_cone(p, {0, 0.12f, -0.72f}, {0, -0.24f, -0.9f}, 0.06f, 0.09f), 0.08f);
+  d = smin(d, sd_sphere(m, {0.1f, -0.26f, -0.78f}, 0.075f), 0.05f);
+  // Lips and the line between them.
+  d = smin(d, sd_capsule(p, {-0.16f, -0.45f, -0.74f}, {0.16f, -0.45f, -0.74f}, 0.055f), 0.05f);
+  d = smin(d, sd_capsule(p, {-0.13f, -0.56f, -0.72f}, {0.13f, -0.56f, -0.72f}, 0.06f), 0.05f);
+  d = smax(d, -sd_capsule(p, {-0.17f, -0.505f, -0.82f}, {0.17f, -0.505f, -0.82f}, 0.03f), 0.02f);
+  d = smin(d, sd_ellipsoid(m, {0.72f, 0.0f, 0.1f}, {0.07f, 0.22f, 0.14f}), 0.06f);
+  if (hair > 0) {
+    float curls = 0.5f + 0.5f * value_noise(p * 9.0f, 17);
+    float cap = sd_ellipsoid(p, {0, 0.3f, 0.12f}, {0.74f, 0.83f, 0.91f}) - hair * curls;
+    // Hairline: from above the brow down to the nape.
+    cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.05f);
+    d = smin(d, cap, 0.04f);
+  }
+  return d;
+}
+
+TriMesh fish() {
+  Field f = [](Vec3 p) {
+    Vec3 m = {std::fabs(p.x), p.y, p.z};
+    float d = sd_ellipsoid(p, {0, 172, 20}, {26, 64, 112});
+    // Head: a blunter front with a jaw.
+    d = smin(d, sd_ellipsoid(p, {0, 165, -55}, {24, 48, 48}), 12);
+    d = smax(d, -sd_capsule(p, {-30, 152, -100}, {30, 152, -100}, 5), 4);
+    d = smin(d, sd_sphere(m, {17, 188, -62}, 10), 3);
+    // Gill slits: a thin shell around the head, kept only near the sides.
+    float gill = std::fabs(sd_ellipsoid(p, {0, 165, -40}, {40, 56, 34})) - 1.8f;
+    gill = smax(gill, 18 - m.x, 2);
+    d = smax(d, -gill, 1.5f);
+    // Tail stalk and the forked tail fin.
+    d = smin(d, sd_round_cone(p, {0, 172, 100}, {0, 172, 150}, 18, 8), 10);
+    Vec3 fin = {p.x * 2.2f, p.y, p.z};
+    d = smin(d, sd_round_cone(fin, {0, 172, 145}, {0, 232, 180}, 10, 16), 6);
+    d = smin(d, sd_round_cone(fin, {0, 172, 145}, {0, 112, 180}, 10, 16), 6);
+    // Dorsal, belly and side fins.
+    d = smin(d, sd_round_cone(fin, {0, 225, -10}, {0, 262, 50}, 16, 8), 8);
+    d = smin(d, sd_round_cone(fin, {0, 118, 30}, {0, 92, 70}, 14, 8), 8);
+    Vec3 side = {m.x - 20, p.y, p.z};
+    d = smin(d, sd_ellipsoid(side, {0, 140, -20}, {4, 9, 26}), 4);
+    // Faint scales.
+    d += 0.6f * value_noise(p * 0.35f, 5);
+    return d;
+  };
+  return polygonise_to_count(f, grow({{-35, 70, -110}, {35, 275, 190}}, 6), 5946, {}, 3);
+}
+
+float pillar(Vec3 p, float x, float z, float height) {
+  float d = sd_round_box(p, {x, height * 0.5f - 1.5f, z}, {8, height * 0.5f, 8}, 2);
+  d = smin(d, sd_round_box(p, {x, 3, z}, {13, 4.5f, 13}, 2), 2);
+  d = smin(d, sd_round_box(p, {x, height - 6, z}, {12, 4.5f, 12}, 2), 2);
+  return d;
+}
+
+TriMesh pillars() {
+  Field f = [](Vec3 p) {
+    float d = pillar(p, -80, -188, 205);
+    d = std::min(d, pillar(p, 86, -185, 150));
+    d = std::min(d, pillar(p, -78, 118, 175));
+    d = std::min(d, pillar(p, 86, 112, 200));
+    d = std::min(d, pillar(p, 0, -60, 118));
+    d = std::min(d, pillar(p, 40, -150, 90));
+    // Struts: braces between the pillars and a beam across the back pair.
+    d = std::min(d, sd_capsule(p, {-80, 190, -188}, {86, 140, -185}, 5));
+    d = std::min(d, sd_capsule(p, {-80, 60, -188}, {0, 105, -60}, 4.5f));
+    d = std::min(d, sd_capsule(p, {86, 40, -185}, {40, 80, -150}, 4.5f));
+    d = std::min(d, sd_capsule(p, {-78, 160, 118}, {86, 185, 112}, 5));
+    d = std::min(d, sd_capsule(p, {-78, 30, 118}, {-78, 150, -188}, 4.5f));
+    d = std::min(d, sd_capsule(p, {86, 30, 112}, {0, 100, -60}, 4.5f));
+    return d;
+  };
+  return polygonise_to_count(f, grow({{-100, -2, -205}, {105, 208, 135}}, 6), 5596, {}, 3);
+}
+
+TriMesh mask() {
+  constexpr float kBack = 0.45f;
+  Field f = [](Vec3 p) {
+    Vec3 q = {p.x / 1.3f, p.y, p.z};
+    return std::max(head(q, 0) * 1.0f, p.z - kBack);
+  };
+  PointTest back = [](Vec3 p) { return std::fabs(p.z - kBack) < 1e-3f; };
+  return polygonise_to_count(f, grow({{-1.1f, -1.0f, -1.0f}, {1.1f, 1.1f, 0.5f}}, 0.05f), 11651,
+                             back, 3);
+}
+
+constexpr float kBustBottom = -3.0f;
+
+TriMesh bust() {
+  Field f = [](Vec3 p) {
+    float d = head(p, 0.07f);
+    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.15f}, {0, -1.6f, 0.2f}, 0.34f, 0.4f), 0.15f);
+    d = smin(d, sd_ellipsoid(p, {0, -2.0f, 0.15f}, {1.75f, 0.75f, 0.95f}), 0.35f);
+    d = smax(d, -(p.y + 2.5f), 0.05f);
+    // Round plinth under the cut chest.
+    d = smin(d, sd_cylinder_y(p, {0, -2.75f, 0.1f}, 3.4f, 0.25f, 0.08f), 0.05f);
+    return d;
+  };
+  PointTest hole = [](Vec3 p) {
+    return std::fabs(p.y - kBustBottom) < 1e-3f && p.x * p.x + p.z * p.z < 0.3f * 0.3f;
+  };
+  return polygonise_to_count(f, grow({{-3.5f, -3.05f, -3.4f}, {3.5f, 1.2f, 3.6f}}, 0.1f), 7828,
+                             hole, 3);
+}
+
+TriMesh figure() {
+  Field f = [](Vec3 p) {
+    Vec3 m = {std::fabs(p.x), p.y, p.z};
+    Vec3 h = rotate_z(p - Vec3{0, 92, 22}, 0.22f) + Vec3{0, 92, 22};
+    float d = sd_ellipsoid(h, {0, 99, 21}, {12, 15, 13});
+    d = smin(d, sd_sphere(h, {0, 96, 34}, 3), 2);            // nose
+    d = smin(d, sd_ellipsoid(h, {0, 86, 27}, {9, 8, 7}), 4); // beard
+    float hair = sd_ellipsoid(h, {0, 96, 17}, {14, 19, 12}) - 1.5f * value_noise(h * 0.5f, 3);
+    d = smin(d, hair, 3);
+    d = smin(d, sd_capsule(p, {0, 78, 21}, {0, 90, 21}, 6.5f), 4); // neck
+    d = smin(d, sd_ellipsoid(p, {0, 52, 22}, {21, 30, 12}), 8);    // chest
+    d = smin(d, sd_ellipsoid(p, {0, 15, 22}, {16, 20, 11}), 10);   // belly
+    d = smin(d, sd_ellipsoid(p, {0, 2, 23}, {20, 11, 14}), 4);     // loincloth
+    // Arms outstretched along the beam, hands open at the ends.
+    d = smin(d, sd_round_cone(m, {18, 70, 22}, {58, 75, 22}, 8, 6), 6);
+    d = smin(d, sd_round_cone(m, {58, 75, 22}, {95, 79, 22}, 6, 4.5f), 3);
+    d = smin(d, sd_ellipsoid(m, {100, 80, 22}, {6, 5, 3}), 2);
+    // Legs side by side, feet crossed forward.
+    d = smin(d, sd_round_cone(m, {9, -2, 22}, {7, -55, 22}, 9.5f, 6.5f), 5);
+    d = smin(d, sd_round_cone(m, {7, -55, 22}, {4, -104, 21}, 6.5f, 4.5f), 3);
+    d = smin(d, sd_ellipsoid(m, {4, -108, 27}, {4.5f, 4, 9}), 2);
+    return d;
+  };
+  return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
+}
+
+// Closed box as 8 corners and 12 outward triangles.
+TriMesh block(Vec3 lo, Vec3 hi) {
+  TriMesh b;
+  for (int c = 0; c < 8; ++c)
+    b.positions.push_back({c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z});
+  b.faces = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+             {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+  return b;
+}
+
+TriMesh cross_beams() {
+  TriMesh c;
+  constexpr float kBack = -59.6f, kFront = 0.4f;
+  append_mesh(c, block({-45, -109.6f, kBack}, {45, -85, kFront})); // footing
+  append_mesh(c, block({-30, -85, kBack}, {30, 50, kFront}));      // upright
+  append_mesh(c, block({-30, 50, kBack}, {30, 110, kFront}));      // crossing
+  append_mesh(c, block({-30, 110, kBack}, {30, 160.4f, kFront}));  // head of the upright
+  append_mesh(c, block({-100, 50, kBack}, {-30, 110, kFront}));    // left arm
+  append_mesh(c, block({30, 50, kBack}, {100, 110, kFront}));      // right arm
+  return c;
+}
+
+TriMesh nero_head() {
+  Field f = [](Vec3 p) {
+    float d = head(p, 0.08f);
+    d = smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -2.2f, 0.15f}, 0.36f, 0.42f), 0.15f);
+    d = smin(d, sd_ellipsoid(p, {0, -2.55f, 0.1f}, {1.08f, 0.7f, 0.62f}), 0.3f);
+    return smax(d, -(p.y + 3.0f), 0.03f);
+  };
+  return polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {},
+                             3);
+}
+
+struct Stone {
+  float x, z, half_x, half_z, top, lean;
+};
+
+constexpr Stone kStones[] = {
+    {-112, 8, 15, 13, 35, 0.05f}, {-82, -10, 17, 18, 97, -0.04f}, {-52, 14, 11, 14, 15, 0.08f},
+    {0, 0, 36, 30, -66, 0.0f},    {48, -12, 13, 15, 58, 0.06f},   {78, 12, 16, 19, 85, -0.05f},
+    {102, -6, 9, 12, 5, 0.1f},
+};
+
+TriMesh stones() {
+  Field f = [](Vec3 p) {
+    float d = 1e9f;
+    for (size_t i = 0; i < std::size(kStones); ++i) {
+      const Stone &s = kStones[i];
+      float height = s.top + 100.7f;
+      Vec3 q = p - Vec3{s.x, -100.7f, s.z};
+      q = rotate_z(q, s.lean);
+      // Tapers towards a rounded top.
+      float along = std::clamp(q.y / height, 0.0f, 1.0f);
+      float taper = 1.0f - 0.3f * along * along;
+      Vec3 r = {q.x / taper, q.y, q.z / taper};
+      float box = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z},
+                               std::min(s.half_x, s.half_z) * 0.45f) *
+                  taper;
+      box += 2.2f * fbm(p * 0.06f, 3, 40 + static_cast<uint32_t>(i));
+      d = std::min(d, box);
+    }
+    // Rooted: flat underneath.
+    return std::max(d, -(p.y + 100.7f));
+  };
+  return polygonise_to_count(f, grow({{-135, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
+}
+
+TriMesh textured_head() {
+  Field f = [](Vec3 p) {
+    float d = head(p, 0.04f);
+    return smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -0.85f, 0.2f}, 0.3f, 0.3f), 0.12f);
+  };
+  TriMesh mesh =
+      polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f), 3578, {}, 3);
+  return mesh;
+}
+
+constexpr float kSpring = 75.0f;
+constexpr Vec3 kHallCentre = {6.4f, 0, 8.7f};
+
+TriMesh hall() {
+  Field f = [](Vec3 p) {
+    Vec3 q = p - kHallCentre;
+    float room = sd_round_box(q, {0, (kSpring - 6.2f) * 0.5f, 0},
+                              {70.9f, (kSpring + 6.2f) * 0.5f, 73.1f}, 1.0f);
+    float vault = sd_ellipsoid(q, {0, kSpring, 0}, {70.9f, 60.8f, 73.1f});
+    float air = std::min(room, vault);
+    // Ribs of the vault: four arches across it, cutting into the air under the shell.
+    for (int i = 0; i < 4; ++i) {
+      Vec3 r = rotate_y(q, static_cast<float>(i) * kPi / 4);
+      float rib = std::max(std::fabs(r.x) - 2.5f, -(vault + 4.0f));
+      rib = std::max(rib, kSpring - 2 - q.y);
+      air = smax(air, -rib, 1.0f);
+    }
+    // Eight columns on a ring, each with a base and a capital.
+    float columns = 1e9f;
+    for (int i = 0; i < 8; ++i) {
+      float a = (static_cast<float>(i) + 0.5f) * kPi / 4;
+      Vec3 c = {46 * std::sin(a), 0, 46 * std::cos(a)};
+      Vec3 r = q - c;
+      float col = sd_cylinder_y(r, {0, 33, 0}, 4.5f, 39, 0.5f);
+      col = std::min(col, sd_round_box(r, {0, -4, 0}, {7, 3, 7}, 0.8f));
+      col = std::min(col, sd_round_box(r, {0, 72, 0}, {7, 3, 7}, 0.8f));
+      columns = std::min(columns, col);
+    }
+    // A ring beam resting on the capitals.
+    float ring = std::hypot(std::hypot(q.x, q.z) - 46, q.y - 77) - 3.5f;
+    columns = std::min(columns, ring);
+    // Cornice around the walls at the foot of the vault.
+    float cornice = -sd_round_box(q, {0, kSpring, 0}, {66, 4, 68}, 1.0f);
+    cornice = std::max(cornice, std::fabs(q.y - kSpring) - 4);
+    air = smax(air, -std::min(columns, cornice), 1.0f);
+    return air;
+  };
+  return polygonise_to_count(f, grow({{-66, -8, -66}, {80, 138, 84}}, 5), 7536, {}, 3);
+}
+
+// u around the vertical axis (the seam at the back), v up the head, v below 0.99.
+void wrap_tex_coords(TriMesh &mesh) {
+  Box b = bounds_of(mesh);
+  float cx = 0.5f * (b.lo.x + b.hi.x), cz = 0.5f * (b.lo.z + b.hi.z);
+  mesh.uvs.clear();
+  for (Vec3 p : mesh.positions) {
+    float angle = std::atan2(p.x - cx, -(p.z - cz));
+    float u = std::clamp(angle / (2 * kPi) + 0.5f, 0.0f, 1.0f);
+    float v = std::clamp(0.99f * (p.y - b.lo.y) / (b.hi.y - b.lo.y), 0.0f, 0.99f);
+    mesh.uvs.push_back({u, v});
+  }
+}
+
+} // namespace
+
+TriMesh build_model(int i) {
+  TriMesh mesh;
+  switch (i) {
+  case 0:
+    mesh = fish();
+    break;
+  case 1:
+    mesh = pillars();
+    break;
+  case 2:
+    mesh = mask();
+    break;
+  case 3:
+    mesh = bust();
+    break;
+  case 4:
+    mesh = figure();
+    break;
+  case 5:
+    mesh = cross_beams();
+    break;
+  case 6:
+    mesh = nero_head();
+    break;
+  case 7:
+    mesh = stones();
+    break;
+  case 8:
+    mesh = textured_head();
+    break;
+  default:
+    mesh = hall();
+    break;
+  }
+  fit_to_box(mesh, model_specs[i].extent);
+  if (model_specs[i].tex_coords)
+    wrap_tex_coords(mesh);
+  return mesh;
+}

@@ -1,0 +1,21 @@
+// The ten compiled-in models: their targets and the distance fields that shape them.
+#pragma once
+
+#include "mesh.h"
+
+struct ModelSpec {
+  const char *name;
+  int vertices;
+  int triangles;
+  bool tex_coords;
+  bool neighbours;
+  bool closed;
+  Box extent;
+};
+
+constexpr int kModelCount = 10;
+// In load order.
+extern const ModelSpec model_specs[kModelCount];
+
+// Builds model i of model_specs: sized to its extent, with texture coordinates if it has them.
+TriMesh build_model(int i);
