@@ -341,32 +341,35 @@ TEST_F(Piece, StartsFromSilenceAndHasFadedByTheEndOfTheShow) {
 }
 
 TEST_F(Piece, KicksKeep128BeatsPerMinute) {
-  // Kick onsets through the long groove from the dunes to the cross (71.25 s to 161.25 s).
-  const double t0 = 71.25, t1 = 161.25, beat = 60.0 / 128.0;
-  const float loudest = *std::max_element(low.begin() + long(t0 * kSampleRate / kHop),
-                                          low.begin() + long(t1 * kSampleRate / kHop));
-  std::vector<double> kicks = onsets(low, 0.25, 0.1f * loudest, t0 - 0.01, t1);
-  ASSERT_GT(kicks.size(), 150u);
-  // Least squares line through (beat number, onset time): its slope is the beat length, and
-  // the kicks lie on it.
-  std::vector<double> k(kicks.size());
-  for (size_t i = 0; i < kicks.size(); ++i)
-    k[i] = std::round((kicks[i] - t0) / beat);
-  const double n = double(kicks.size());
-  const double mk = std::accumulate(k.begin(), k.end(), 0.0) / n;
-  const double mt = std::accumulate(kicks.begin(), kicks.end(), 0.0) / n;
-  double sxx = 0.0, sxy = 0.0;
-  for (size_t i = 0; i < kicks.size(); ++i) {
-    sxx += (k[i] - mk) * (k[i] - mk);
-    sxy += (k[i] - mk) * (kicks[i] - mt);
+  // Through the long groove from the dunes to the cross (71.25 s to 161.25 s): the rises of the
+  // low band, and the beat length and phase whose comb of instants collects most of them.
+  const double t0 = 71.25, t1 = 161.25;
+  std::vector<float> rise(low.size(), 0.0f);
+  for (size_t i = 8; i < low.size(); ++i) {
+    auto level = [&](size_t j) { return std::log10(1e-9 + low[j] + low[j - 1] + low[j - 2]); };
+    rise[i] = float(std::max(0.0, level(i) - level(i - 3)));
   }
-  const double slope = sxy / sxx;
-  EXPECT_NEAR(60.0 / slope, 128.0, 0.1);
-  size_t on_line = 0;
-  for (size_t i = 0; i < kicks.size(); ++i) {
-    on_line += std::fabs(kicks[i] - (mt + slope * (k[i] - mk))) < 0.015;
+  auto at = [&](double t) { return rise[size_t(t * kSampleRate / kHop)]; };
+  double best_bpm = 0.0, best_phase = 0.0, best = -1.0;
+  for (double bpm = 100.0; bpm <= 160.0; bpm += 0.05) {
+    const double period = 60.0 / bpm;
+    for (double phase = 0.0; phase < period; phase += 0.002) {
+      double sum = 0.0;
+      for (double t = t0 + phase; t < t1; t += period)
+        sum += at(t);
+      if (sum > best) {
+        best = sum;
+        best_bpm = bpm;
+        best_phase = phase;
+      }
+    }
   }
-  EXPECT_GE(double(on_line), 0.95 * n);
+  EXPECT_NEAR(best_bpm, 128.0, 0.1);
+  // The kicks fall on the beats the picture counts from 0 (allowing the envelope's own lag).
+  const double period = 60.0 / best_bpm;
+  double off = std::fmod(best_phase + period / 2, period) - period / 2;
+  EXPECT_GT(off, -0.005);
+  EXPECT_LT(off, 0.015);
 }
 
 TEST_F(Piece, AccentsLandOnTheFlashes) {

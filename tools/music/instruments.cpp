@@ -181,7 +181,7 @@ void play_pad(Stereo &out, const Note &n) {
       double at = n.time + t;
       double lfo =
           0.5 + 0.3 * std::sin(2.0 * kPi * at / 15.0) + 0.2 * std::sin(2.0 * kPi * at / 6.1);
-      c = svf_coef(float(300.0 + 2600.0 * n.bright * lfo), 0.3f);
+      c = svf_coef(float(400.0 + 4200.0 * n.bright * lfo), 0.3f);
     }
     float s0 = osc_saw(o[0], hz / cents), s1 = osc_saw(o[1], hz), s2 = osc_saw(o[2], hz * cents);
     float e = adsr_level(env, t, n.gate);

@@ -19,121 +19,147 @@ namespace {
 //   chords: one chord per bar, e.g. Dm9, Bbmaj7, Fmaj7, C6, Asus4, A
 // ---------------------------------------------------------------------------------------------
 
+// clang-format off
 const std::map<std::string, std::string> kProgressions = {
-    {"home", "Dm9 Bbmaj7 Fmaj7 C6"},
-    {"dark", "Dm9 Dm9 Bbmaj7 C6"},
-    {"dream", "Bbmaj7 F Gm7 A"},
-    {"lift", "Gm9 Bbmaj7 Fmaj7 A"},
-    {"end", "Dm9"},
+    {"home",  "Dm9     Bbmaj7  Fmaj7  C6"},
+    {"dark",  "Dm9     Dm9     Bbmaj7 C6"},
+    {"dream", "Bbmaj7  F       Gm7    A"},
+    {"lift",  "Gm9     Bbmaj7  Fmaj7  A"},
+    {"end",   "Dm9"},
 };
 
 const std::map<std::string, std::string> kDrums = {
-    {"four", "x...x...x...x..."},
-    {"four_fill", "x...x...x...x...|x...x...x...x...|x...x...x...x...|x...x...x...x.x."},
-    {"half", "x.........x.....|x.........x..x.."},
-    {"back", "....x.......x..."},
+    {"four",       "x...x...x...x..."},
+    {"four_fill",  "x...x...x...x...|x...x...x...x...|x...x...x...x...|x...x...x...x.x."},
+    {"half",       "x.........x.....|x.........x..x.."},
+    {"back",       "....x.......x..."},
     {"back_ghost", "....x.......x..o|....x..o....x..."},
     {"ticks_soft", "o.o.o.o.o.o.o.o."},
-    {"ticks", "x.o.x.o.x.o.x.o."},
-    {"sixteen", "xo.oxo.oxo.oxo.o"},
-    {"offbeat", "..x...x...x...x."},
+    {"ticks",      "x.o.x.o.x.o.x.o."},
+    {"sixteen",    "xo.oxo.oxo.oxo.o"},
+    {"offbeat",    "..x...x...x...x."},
 };
 
 const std::map<std::string, std::string> kBassLines = {
-    {"soft", "1-----------8---"},
+    {"soft",  "1-----------8---"},
     {"pulse", "..1-..1-..1-..8-"},
-    {"roll", ".111.111.111.181"},
+    {"roll",  ".111.111.111.181"},
     {"heavy", "1--.1--.1--.1-8-|1--.1--.1--.5-8-"},
 };
 
 const std::map<std::string, std::string> kArps = {
     {"gentle", "0.2.4.2.1.3.5.3."},
-    {"run", "0241024102410241|0241024102413524"},
-    {"climb", "0123456765432101"},
+    {"run",    "0241024102410241|0241024102413524"},
+    {"climb",  "0123456765432101"},
     {"sparse", "0---4---2---7---"},
 };
 
 const std::map<std::string, std::string> kLeads = {
-    {"dream", "D5 - - - - - A4 - Bb4 - - - C5 - D5 - | C5 - - - - - - - A4 - - - F4 - - - | "
-              "G4 - - - Bb4 - D5 - F5 - - - E5 - D5 - | E5 - - - - - - - C#5 - - - A4 - - - | "
-              "D5 - - - - - F5 - A5 - - - G5 - F5 - | F5 - - - E5 - C5 - - - - - A4 - C5 - | "
-              "Bb4 - - - A4 - G4 - - - - - D5 - - - | C#5 - - - - - - - - - - - . . . ."},
-    {"cross", "D5 - - F5 - - G5 - - - F5 - D5 - - - | F5 - - D5 - - C5 - - - D5 - - - - - | "
-              "A4 - - C5 - - F5 - - - E5 - C5 - - - | E5 - - - - - C#5 - - - - - A4 - - -"},
+    {"dream",
+     "D5  - - - - - A4 - Bb4 - - - C5 - D5 - | C5  - - - - - - - A4 - - - F4 - - - | "
+     "G4  - - - Bb4 - D5 - F5 - - - E5 - D5 - | E5  - - - - - - - C#5 - - - A4 - - - | "
+     "D5  - - - - - F5 - A5 - - - G5 - F5 - | F5  - - - E5 - C5 - - - - - A4 - C5 - | "
+     "Bb4 - - - A4 - G4 - - - - - D5 - - - | C#5 - - - - - - - - - - - .  . . ."},
+    {"cross",
+     "D5  - - F5 - - G5 - - - F5 - D5 - - - | F5  - - D5 - - C5 - - - D5 - - - - - | "
+     "A4  - - C5 - - F5 - - - E5 - C5 - - - | E5  - - - - - C#5 - - - - - A4 - - -"},
+};
+
+// Drum kits: which pattern each drum plays.
+struct Kit {
+  const char *kick, *snare, *clap, *hats, *open_hats;
+};
+
+const std::map<std::string, Kit> kKits = {
+    //            kick         snare         clap    hats          open hats
+    {"ticks",    {"",          "",           "",     "ticks_soft", ""}},
+    {"figure",   {"four",      "",           "back", "ticks",      ""}},
+    {"fish",     {"four",      "back",       "",     "ticks",      "offbeat"}},
+    {"groove",   {"four_fill", "",           "back", "ticks",      "offbeat"}},
+    {"drive",    {"four_fill", "back_ghost", "back", "sixteen",    "offbeat"}},
+    {"full",     {"four_fill", "back",       "back", "sixteen",    "offbeat"}},
+    {"pulse",    {"four",      "",           "back", "ticks",      "offbeat"}},
+    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat"}},
+    {"half",     {"half",      "",           "back", "ticks",      ""}},
 };
 
 // The sections follow the pictures: a swell from silence, the figure assembling over heavy kick
 // and bass, three accents on the fish, a breakdown into the dunes, the full groove through the
-// stones and the cross, a breakdown over the cubes, heavy bass under the light rays, the climax
-// and the fade.
+// stones and the cross, a breakdown over the cubes, heavy bass under the light rays, a lighter
+// hall between them, the climax and the fade.
 const std::vector<Section> kSections = {
-    // start end  name         chords   kick         snare         clap    hats          open bass
-    // arp       lead     pad  bright heavy
-    {0.0, 1.0, "swell", "home", "", "", "", "", "", "", "", "", 0.9f, 0.15f, false},
-    {1.0, 2.0, "soft", "home", "", "", "", "ticks_soft", "", "soft", "gentle", "", 0.8f, 0.3f,
-     false},
-    {2.0, 4.0, "figure", "dark", "four", "", "back", "ticks", "", "heavy", "gentle", "", 0.7f, 0.4f,
-     true},
-    {4.0, 6.5, "fish", "home", "four", "back", "", "ticks", "offbeat", "pulse", "run", "", 0.7f,
-     0.5f, false},
-    {6.5, 9.5, "breakdown", "dream", "", "", "", "", "", "soft", "sparse", "dream", 1.0f, 0.45f,
-     false},
-    {9.5, 13.5, "dunes", "home", "four_fill", "", "back", "ticks", "offbeat", "pulse", "run", "",
-     0.7f, 0.6f, false},
-    {13.5, 17.5, "stones", "home", "four_fill", "back_ghost", "back", "sixteen", "offbeat", "roll",
-     "climb", "", 0.7f, 0.65f, false},
-    {17.5, 21.5, "cross", "lift", "four_fill", "back", "back", "sixteen", "offbeat", "roll", "run",
-     "cross", 0.7f, 0.75f, false},
-    {21.5, 24.0, "cubes", "dream", "", "", "", "ticks_soft", "", "soft", "climb", "dream", 0.9f,
-     0.5f, false},
-    {24.0, 26.0, "pillars", "home", "four", "", "back", "ticks", "offbeat", "pulse", "run", "",
-     0.7f, 0.6f, false},
-    {26.0, 28.0, "rays", "dark", "four", "back", "", "sixteen", "offbeat", "heavy", "run", "", 0.6f,
-     0.6f, true},
-    {28.0, 30.0, "hall", "dream", "half", "", "back", "ticks", "", "soft", "gentle", "dream", 0.9f,
-     0.55f, false},
-    {30.0, 32.0, "rays", "dark", "four", "back", "", "sixteen", "offbeat", "heavy", "climb", "",
-     0.6f, 0.65f, true},
-    {32.0, 34.0, "climax", "lift", "four_fill", "back", "back", "sixteen", "offbeat", "roll", "run",
-     "cross", 0.8f, 0.85f, false},
-    {34.0, kPieceSeconds / kPatternSeconds, "outro", "end", "", "", "", "", "", "", "gentle", "",
-     0.9f, 0.3f, false},
+    // from  to    name         chords   drums     bass     arp       lead     pad   bright heavy
+    {0.0,  1.0,  "swell",     "home",  "",       "",      "",       "",      0.9f, 0.15f, false},
+    {1.0,  2.0,  "soft",      "home",  "ticks",  "soft",  "gentle", "",      0.8f, 0.30f, false},
+    {2.0,  4.0,  "figure",    "dark",  "figure", "heavy", "gentle", "",      0.7f, 0.40f, true},
+    {4.0,  6.5,  "fish",      "home",  "fish",   "pulse", "run",    "",      0.7f, 0.50f, false},
+    {6.5,  9.5,  "breakdown", "dream", "",       "soft",  "sparse", "dream", 1.0f, 0.45f, false},
+    {9.5,  13.5, "dunes",     "home",  "groove", "pulse", "run",    "",      0.7f, 0.60f, false},
+    {13.5, 17.5, "stones",    "home",  "drive",  "roll",  "climb",  "",      0.7f, 0.65f, false},
+    {17.5, 21.5, "cross",     "lift",  "full",   "roll",  "run",    "cross", 0.7f, 0.75f, false},
+    {21.5, 24.0, "cubes",     "dream", "ticks",  "soft",  "climb",  "dream", 0.9f, 0.50f, false},
+    {24.0, 26.0, "pillars",   "home",  "pulse",  "pulse", "run",    "",      0.7f, 0.60f, false},
+    {26.0, 28.0, "rays",      "dark",  "heavy",  "heavy", "run",    "",      0.6f, 0.60f, true},
+    {28.0, 30.0, "hall",      "dream", "half",   "",      "gentle", "dream", 0.9f, 0.55f, false},
+    {30.0, 32.0, "rays",      "dark",  "heavy",  "heavy", "climb",  "",      0.6f, 0.65f, true},
+    {32.0, 34.0, "climax",    "lift",  "full",   "roll",  "run",    "cross", 0.8f, 0.85f, false},
+    {34.0, kPieceSeconds / kPatternSeconds,
+                 "outro",     "end",   "",       "",      "gentle", "",      0.9f, 0.30f, false},
 };
 
 // Every flash of the picture gets a hit; the cuts between scenes get the big ones.
 const std::vector<Hit> kHits = {
-    {4.0, HitKind::Big, 0.8f},    {5.0, HitKind::Big, 0.8f},    {6.0, HitKind::Big, 0.8f},
-    {9.5, HitKind::Big, 1.0f},    {11.5, HitKind::Crash, 0.9f}, {13.5, HitKind::Crash, 1.0f},
-    {15.5, HitKind::Crash, 0.9f}, {17.5, HitKind::Crash, 1.0f}, {18.5, HitKind::Crash, 0.9f},
-    {19.5, HitKind::Crash, 0.9f}, {20.5, HitKind::Crash, 0.9f}, {21.5, HitKind::Big, 1.0f},
-    {24.0, HitKind::Big, 1.0f},   {26.0, HitKind::Big, 1.0f},   {27.0, HitKind::Crash, 0.9f},
-    {28.0, HitKind::Crash, 1.0f}, {30.0, HitKind::Big, 1.0f},   {31.0, HitKind::Crash, 0.9f},
-    {32.0, HitKind::Big, 1.0f},   {33.0, HitKind::Crash, 0.9f}, {34.0, HitKind::Crash, 0.7f},
+    {4.0,  HitKind::Big,   0.8f}, // the three fish
+    {5.0,  HitKind::Big,   0.8f},
+    {6.0,  HitKind::Big,   0.8f},
+    {9.5,  HitKind::Big,   1.0f}, // dunes
+    {11.5, HitKind::Crash, 0.9f},
+    {13.5, HitKind::Crash, 1.0f}, // stones
+    {15.5, HitKind::Crash, 0.9f},
+    {17.5, HitKind::Crash, 1.0f}, // cross, a flash every pattern
+    {18.5, HitKind::Crash, 0.9f},
+    {19.5, HitKind::Crash, 0.9f},
+    {20.5, HitKind::Crash, 0.9f},
+    {21.5, HitKind::Big,   1.0f}, // cubes
+    {24.0, HitKind::Big,   1.0f}, // pillars
+    {26.0, HitKind::Big,   1.0f}, // rays
+    {27.0, HitKind::Crash, 0.9f},
+    {28.0, HitKind::Crash, 1.0f}, // hall
+    {30.0, HitKind::Big,   1.0f}, // rays again
+    {31.0, HitKind::Crash, 0.9f},
+    {32.0, HitKind::Big,   1.0f}, // climax
+    {33.0, HitKind::Crash, 0.9f},
+    {34.0, HitKind::Crash, 0.7f}, // closing picture
 };
 
 const std::vector<Build> kBuilds = {
     // riser  roll   hit
-    {8.5, 9.0, 9.5},     {21.0, 21.25, 21.5}, {23.0, 23.5, 24.0},
-    {25.5, 25.75, 26.0}, {29.5, 29.75, 30.0}, {31.5, 31.75, 32.0},
+    {8.5,    9.0,   9.5},
+    {21.0,   21.25, 21.5},
+    {23.0,   23.5,  24.0},
+    {25.5,   25.75, 26.0},
+    {29.5,   29.75, 30.0},
+    {31.5,   31.75, 32.0},
 };
 
 // Mix: level, reverb send, delay send, sidechain depth.
 const Channel kChannels[kInstCount] = {
-    {0.95f, 0.00f, 0.00f, 0.0f},   // kick
-    {1.00f, 0.00f, 0.00f, 0.0f},   // heavy kick
-    {0.45f, 0.18f, 0.00f, 0.0f},   // snare
-    {0.40f, 0.22f, 0.05f, 0.0f},   // clap
-    {0.14f, 0.02f, 0.00f, 0.0f},   // closed hat
-    {0.12f, 0.05f, 0.00f, 0.0f},   // open hat
-    {0.30f, 0.15f, 0.00f, 0.0f},   // crash
-    {0.75f, 0.20f, 0.00f, 0.0f},   // boom
-    {0.50f, 0.00f, 0.00f, 0.6f},   // bass
-    {0.60f, 0.00f, 0.00f, 0.25f},  // heavy bass
-    {0.085f, 0.30f, 0.00f, 0.55f}, // pad (per voice of a chord)
-    {0.16f, 0.20f, 0.30f, 0.35f},  // pluck
-    {0.20f, 0.28f, 0.25f, 0.2f},   // lead
-    {0.16f, 0.30f, 0.00f, 0.0f},   // riser
+    {0.95f, 0.00f, 0.00f, 0.00f}, // kick
+    {1.00f, 0.00f, 0.00f, 0.00f}, // heavy kick
+    {0.55f, 0.22f, 0.00f, 0.00f}, // snare
+    {0.50f, 0.25f, 0.05f, 0.00f}, // clap
+    {0.13f, 0.02f, 0.00f, 0.00f}, // closed hat
+    {0.10f, 0.05f, 0.00f, 0.00f}, // open hat
+    {0.60f, 0.15f, 0.00f, 0.00f}, // crash
+    {0.75f, 0.20f, 0.00f, 0.00f}, // boom
+    {0.50f, 0.00f, 0.00f, 0.60f}, // bass
+    {0.70f, 0.00f, 0.00f, 0.25f}, // heavy bass
+    {0.16f, 0.35f, 0.00f, 0.50f}, // pad (per voice of a chord)
+    {0.22f, 0.25f, 0.30f, 0.35f}, // pluck
+    {0.24f, 0.30f, 0.25f, 0.20f}, // lead
+    {0.16f, 0.30f, 0.00f, 0.00f}, // riser
 };
+// clang-format on
 
 // ---------------------------------------------------------------------------------------------
 
@@ -259,11 +285,18 @@ void add_section(std::vector<Note> &out, const Section &sec) {
     const char *pattern;
     Inst inst;
   };
-  const DrumLine drums[] = {{sec.kick, sec.heavy ? Inst::HeavyKick : Inst::Kick},
-                            {sec.snare, Inst::Snare},
-                            {sec.clap, Inst::Clap},
-                            {sec.hats, Inst::ClosedHat},
-                            {sec.open_hats, Inst::OpenHat}};
+  Kit kit{"", "", "", "", ""};
+  if (*sec.drums) {
+    auto it = kKits.find(sec.drums);
+    if (it == kKits.end())
+      bad_score(std::string("no drum kit named '") + sec.drums + "'");
+    kit = it->second;
+  }
+  const DrumLine drums[] = {{kit.kick, sec.heavy ? Inst::HeavyKick : Inst::Kick},
+                            {kit.snare, Inst::Snare},
+                            {kit.clap, Inst::Clap},
+                            {kit.hats, Inst::ClosedHat},
+                            {kit.open_hats, Inst::OpenHat}};
   for (const DrumLine &d : drums) {
     if (!*d.pattern)
       continue;

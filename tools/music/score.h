@@ -11,17 +11,13 @@ constexpr double kBeatSeconds = 60.0 / kBpm;
 constexpr double kPatternSeconds = 16.0 * kBeatSeconds; // 7.5 s
 constexpr double kPieceSeconds = 272.0;
 
-// A stretch of the piece with one texture; times in patterns. Each line names an entry of the
-// pattern tables in score.cpp, or is empty when that part is silent.
+// A stretch of the piece with one texture; times in patterns. Each part names an entry of the
+// tables in score.cpp, or is empty when that part is silent.
 struct Section {
   double start, end;
   const char *name;
   const char *chords;
-  const char *kick;
-  const char *snare;
-  const char *clap;
-  const char *hats;
-  const char *open_hats;
+  const char *drums;
   const char *bass;
   const char *arp;
   const char *lead;
