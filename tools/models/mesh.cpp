@@ -279,15 +279,215 @@ void relax(TriMesh &mesh, const Field &field, int rounds) {
   }
 }
 
+namespace {
+
+// Quadric error of a point: the sum of squared distances to the planes gathered in it.
+struct Quadric {
+  double a[10] = {}; // xx xy xz xw yy yz yw zz zw ww
+
+  void add_plane(double nx, double ny, double nz, double d, double weight) {
+    const double p[4] = {nx, ny, nz, d};
+    int k = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i; j < 4; ++j)
+        a[k++] += weight * p[i] * p[j];
+  }
+  void add(const Quadric &q) {
+    for (int i = 0; i < 10; ++i)
+      a[i] += q.a[i];
+  }
+  double error(Vec3 v) const {
+    const double p[4] = {v.x, v.y, v.z, 1.0};
+    double sum = 0;
+    int k = 0;
+    for (int i = 0; i < 4; ++i)
+      for (int j = i; j < 4; ++j)
+        sum += (i == j ? 1.0 : 2.0) * a[k++] * p[i] * p[j];
+    return sum;
+  }
+};
+
+// How close to equilateral a triangle is: 1 for equilateral, 0 for a line.
+float shape_quality(Vec3 a, Vec3 b, Vec3 c) {
+  float area2 = length(cross(b - a, c - a));
+  float edges = dot(b - a, b - a) + dot(c - b, c - b) + dot(a - c, a - c);
+  return edges > 0 ? 3.4641016f * area2 / edges : 0.0f;
+}
+
+} // namespace
+
+void simplify(TriMesh &mesh, int target_triangles) {
+  int nv = static_cast<int>(mesh.positions.size());
+  std::vector<std::vector<int>> faces_of(nv);
+  std::vector<char> face_alive(mesh.faces.size(), 1);
+  std::vector<Quadric> quadric(nv);
+  for (size_t f = 0; f < mesh.faces.size(); ++f) {
+    const auto &t = mesh.faces[f];
+    Vec3 n = cross(mesh.positions[t[1]] - mesh.positions[t[0]],
+                   mesh.positions[t[2]] - mesh.positions[t[0]]);
+    double area = 0.5 * length(n);
+    n = normalized(n);
+    double d = -dot(n, mesh.positions[t[0]]);
+    for (int v : t) {
+      faces_of[v].push_back(static_cast<int>(f));
+      quadric[v].add_plane(n.x, n.y, n.z, d, area);
+    }
+  }
+  // Vertices on an open border stay where they are, so the border keeps its edges.
+  std::vector<char> pinned(nv, 0);
+  {
+    std::unordered_map<uint64_t, int> directed;
+    for (const auto &t : mesh.faces)
+      for (int k = 0; k < 3; ++k)
+        directed[edge_key(t[k], t[(k + 1) % 3])] = 1;
+    for (const auto &t : mesh.faces)
+      for (int k = 0; k < 3; ++k)
+        if (!directed.count(edge_key(t[(k + 1) % 3], t[k])))
+          pinned[t[k]] = pinned[t[(k + 1) % 3]] = 1;
+  }
+  std::vector<int> stamp(nv, 0);
+  struct Candidate {
+    double cost;
+    int a, b, stamp_a, stamp_b;
+    bool operator<(const Candidate &o) const { return cost > o.cost; }
+  };
+  std::vector<Candidate> heap;
+  auto neighbours_of = [&](int v) {
+    std::vector<int> ring;
+    for (int f : faces_of[v])
+      for (int w : mesh.faces[f])
+        if (w != v)
+          ring.push_back(w);
+    std::sort(ring.begin(), ring.end());
+    ring.erase(std::unique(ring.begin(), ring.end()), ring.end());
+    return ring;
+  };
+  auto best_point = [&](int a, int b, Vec3 &point) {
+    Quadric q = quadric[a];
+    q.add(quadric[b]);
+    const Vec3 options[3] = {mesh.positions[a], mesh.positions[b],
+                             (mesh.positions[a] + mesh.positions[b]) * 0.5f};
+    double best = 1e300;
+    for (Vec3 o : options) {
+      double e = q.error(o);
+      if (e < best) {
+        best = e;
+        point = o;
+      }
+    }
+    // A small length term lets flat regions collapse their shortest edges first.
+    return best +
+           1e-6 * dot(mesh.positions[a] - mesh.positions[b], mesh.positions[a] - mesh.positions[b]);
+  };
+  auto push_edges = [&](int v) {
+    if (pinned[v])
+      return;
+    for (int w : neighbours_of(v)) {
+      if (pinned[w])
+        continue;
+      Vec3 p;
+      heap.push_back({best_point(v, w, p), v, w, stamp[v], stamp[w]});
+      std::push_heap(heap.begin(), heap.end());
+    }
+  };
+  for (int v = 0; v < nv; ++v)
+    push_edges(v);
+
+  int alive = static_cast<int>(mesh.faces.size());
+  while (alive > target_triangles && !heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end());
+    Candidate c = heap.back();
+    heap.pop_back();
+    if (stamp[c.a] != c.stamp_a || stamp[c.b] != c.stamp_b)
+      continue;
+    int a = c.a, b = c.b;
+    // Link condition: a and b may share only the two vertices opposite their edge, or the
+    // collapse would pinch the surface.
+    std::vector<int> ra = neighbours_of(a), rb = neighbours_of(b), common;
+    std::set_intersection(ra.begin(), ra.end(), rb.begin(), rb.end(), std::back_inserter(common));
+    std::vector<int> shared_faces;
+    for (int f : faces_of[a])
+      if (std::find(mesh.faces[f].begin(), mesh.faces[f].end(), b) != mesh.faces[f].end())
+        shared_faces.push_back(f);
+    if (shared_faces.size() != 2 || common.size() != 2 || ra.size() <= 3 || rb.size() <= 3)
+      continue;
+    Vec3 point;
+    best_point(a, b, point);
+    // Every remaining triangle around a and b must keep its facing and a fair shape.
+    bool ok = true;
+    for (int v : {a, b}) {
+      for (int f : faces_of[v]) {
+        const auto &t = mesh.faces[f];
+        if (std::find(t.begin(), t.end(), v == a ? b : a) != t.end())
+          continue;
+        Vec3 p[3], q[3];
+        for (int k = 0; k < 3; ++k) {
+          p[k] = mesh.positions[t[k]];
+          q[k] = t[k] == v ? point : p[k];
+        }
+        Vec3 before = cross(p[1] - p[0], p[2] - p[0]);
+        Vec3 after = cross(q[1] - q[0], q[2] - q[0]);
+        if (dot(before, after) <= 0.5f * length(before) * length(after) ||
+            shape_quality(q[0], q[1], q[2]) < 0.12f) {
+          ok = false;
+          break;
+        }
+      }
+      if (!ok)
+        break;
+    }
+    if (!ok)
+      continue;
+    for (int f : shared_faces) {
+      face_alive[f] = 0;
+      --alive;
+      for (int w : mesh.faces[f])
+        faces_of[w].erase(std::find(faces_of[w].begin(), faces_of[w].end(), f));
+    }
+    for (int f : faces_of[b]) {
+      for (int &w : mesh.faces[f])
+        if (w == b)
+          w = a;
+      faces_of[a].push_back(f);
+    }
+    faces_of[b].clear();
+    mesh.positions[a] = point;
+    quadric[a].add(quadric[b]);
+    ++stamp[a];
+    ++stamp[b];
+    for (int w : neighbours_of(a))
+      ++stamp[w];
+    push_edges(a);
+    for (int w : neighbours_of(a))
+      push_edges(w);
+    if (heap.size() > 8 * mesh.faces.size()) {
+      std::vector<Candidate> fresh;
+      for (const Candidate &h : heap)
+        if (stamp[h.a] == h.stamp_a && stamp[h.b] == h.stamp_b)
+          fresh.push_back(h);
+      heap = std::move(fresh);
+      std::make_heap(heap.begin(), heap.end());
+    }
+  }
+  std::vector<std::array<int, 3>> kept;
+  for (size_t f = 0; f < mesh.faces.size(); ++f)
+    if (face_alive[f])
+      kept.push_back(mesh.faces[f]);
+  mesh.faces = std::move(kept);
+  open_mesh(mesh, [](Vec3) { return false; });
+}
+
 TriMesh polygonise_to_count(const Field &field, Box bounds, int target_triangles,
                             const PointTest &on_cap, int relax_rounds) {
+  // Polygonise finely, then simplify: the budget then goes where the shape has detail.
+  constexpr int kOversample = 4;
+  int fine_target = target_triangles * kOversample;
   Vec3 size = bounds.hi - bounds.lo;
-  float step = std::cbrt(size.x * size.y * size.z) / 40.0f;
+  float step = std::cbrt(size.x * size.y * size.z) / 60.0f;
   float iso = 0.0f;
-  TriMesh best;
-  int best_error = -1;
-  for (int attempt = 0; attempt < 12; ++attempt) {
-    TriMesh mesh = polygonise(field, bounds, step, iso);
+  TriMesh mesh;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    mesh = polygonise(field, bounds, step, iso);
     if (relax_rounds > 0)
       relax(mesh, field, relax_rounds);
     if (on_cap)
@@ -297,23 +497,17 @@ TriMesh polygonise_to_count(const Field &field, Box bounds, int target_triangles
       continue;
     }
     int count = static_cast<int>(mesh.faces.size());
-    int error = std::abs(count - target_triangles);
-    if (best_error < 0 || error < best_error) {
-      best = std::move(mesh);
-      best_error = error;
-    }
     if (std::getenv("MAKE_MODELS_TRACE"))
       std::fprintf(stderr, "step %g: %d triangles\n", step, count);
-    if (error * 100 <= target_triangles)
+    if (count >= fine_target && count * 10 <= fine_target * 12)
       break;
-    // Triangle count goes with the inverse square of the step; damp a little against the
-    // count's jitter between neighbouring steps.
-    float ratio = std::sqrt(static_cast<float>(count) / static_cast<float>(target_triangles));
-    step *= std::pow(ratio, error * 100 < 5 * target_triangles ? 0.7f : 1.0f);
+    // Triangle count goes with the inverse square of the step.
+    step *= std::sqrt(static_cast<float>(count) / (1.1f * static_cast<float>(fine_target)));
   }
-  if (best_error < 0) {
-    std::fprintf(stderr, "polygonise_to_count: no mesh without slivers\n");
+  if (static_cast<int>(mesh.faces.size()) < target_triangles) {
+    std::fprintf(stderr, "polygonise_to_count: too few triangles\n");
     std::exit(1);
   }
-  return best;
+  simplify(mesh, target_triangles);
+  return mesh;
 }

@@ -31,6 +31,9 @@ TriMesh polygonise_to_count(const Field &field, Box bounds, int target_triangles
 // Moves vertices towards their neighbours' centre and back onto the surface, which
 // evens out the slivers that marching tetrahedra leaves; keeps any step that flips none.
 void relax(TriMesh &mesh, const Field &field, int rounds);
+// Collapses edges, least shape error first, until the mesh has target_triangles; keeps it a
+// 2-manifold (link condition), keeps open borders, and flips or squashes no triangle.
+void simplify(TriMesh &mesh, int target_triangles);
 // Removes the triangles whose three corners all pass `on_cap`, then the unused vertices.
 void open_mesh(TriMesh &mesh, const PointTest &on_cap);
 // Appends another mesh's vertices and faces.
