@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 float tempo = 0;
 float band_energy[4] = {0, 0, 0, 0};
@@ -47,11 +48,12 @@ static std::string read_file(const char *path, unsigned char **data, size_t *siz
   FILE *f = fopen(path, "rb");
   if (!f)
     return std::string(path) + " not found";
+  struct stat st;
   long length = -1;
-  if (fseek(f, 0, SEEK_END) == 0)
+  // A directory opens fine on Linux but has no bytes to read.
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && fseek(f, 0, SEEK_END) == 0)
     length = ftell(f);
   if (length <= 0 || fseek(f, 0, SEEK_SET) != 0) {
-    // A directory opens fine on Linux but has no length to read.
     fclose(f);
     return std::string(path) + ": " + fmod_error_text(11);
   }

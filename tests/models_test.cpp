@@ -172,10 +172,11 @@ TEST(EmbeddedModels, NeighbourRelationIsExact) {
       ASSERT_LE(count, 2) << "an edge shared by more than two triangles";
       open += count == 1;
     }
-    if (e.open_edges == 0)
+    if (e.open_edges == 0) {
       EXPECT_EQ(open, 0);
-    else if (e.open_edges > 0)
+    } else if (e.open_edges > 0) {
       EXPECT_GT(open, 0);
+    }
     if (!m.neighbours)
       continue;
     int minus_one = 0;

@@ -1,0 +1,150 @@
+// The program as a user runs it: options, exit codes, messages, rendered frames, keys.
+#include "tests/fixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+  int status;
+  std::string output; // stdout and stderr together
+};
+
+Result run(const std::string &args) {
+  std::string cmd = std::string(VELK_BINARY) + " " + args + " 2>&1";
+  Result r{-1, ""};
+  FILE *p = popen(cmd.c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p))
+    r.output += buf;
+  int status = p ? pclose(p) : -1;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char *at(int x, int y) const { return &rgb[((size_t)y * width + x) * 3]; }
+};
+
+bool read_png(const std::string &path, Png *out) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = (int)image.width;
+  out->height = (int)image.height;
+  out->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(Cli, HelpVersionAndBadOptions) {
+  Result help = run("--help");
+  EXPECT_EQ(help.status, 0);
+  for (const char *opt : {"--no-dialog", "--windowed", "--fullscreen", "--size", "--loop",
+                          "--no-glow", "--nosound", "--start", "--data", "--render", "--out"})
+    EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
+  EXPECT_EQ(run("--version").status, 0);
+  const char *bad[] = {"--bogus", "--size 320x200", "--size 800", "--start 99",
+                       "--render 1", "--windowed --fullscreen", "--render x --out /tmp"};
+  for (const char *args : bad) {
+    Result r = run(args);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+  }
+}
+
+TEST(Cli, MissingDataNamesTheFirstFile) {
+  std::string empty = make_temp_dir("empty");
+  std::string out = make_temp_dir("out");
+  Result r = run("--render 1 --out " + out + " --data " + empty);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find(empty + "/flare1.jpg not found"), std::string::npos) << r.output;
+
+  // With every picture but the stone head's alpha, the alpha file is the one named.
+  std::string data = make_fixture_data_dir(1.0);
+  unlink((data + "/kivialph.jpg").c_str());
+  r = run("--render 1 --out " + out + " --data " + data);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("kivialph.jpg not found"), std::string::npos) << r.output;
+}
+
+TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
+  std::string data = make_fixture_data_dir(20.0);
+  std::string out = make_temp_dir("frames");
+  Result r = run("--render 0,9.5,40 --out " + out + " --size 800x600 --data " + data);
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char *t : {"0", "9.5", "40"}) {
+    Png png;
+    ASSERT_TRUE(read_png(out + "/frame_" + t + ".png", &png)) << t;
+    EXPECT_EQ(png.width, 800);
+    EXPECT_EQ(png.height, 600);
+    // The bars above and below the letterbox band are black.
+    for (int x = 0; x < 800; x += 37) {
+      EXPECT_EQ(png.at(x, 10)[0] + png.at(x, 10)[1] + png.at(x, 10)[2], 0);
+      EXPECT_EQ(png.at(x, 590)[0] + png.at(x, 590)[1] + png.at(x, 590)[2], 0);
+    }
+  }
+}
+
+// Starts the show in a window on the X display and sends it one key (or SIGTERM, which the
+// show takes as the window's close).
+int run_show_and(const std::string &xdotool_action) {
+  std::string data = make_fixture_data_dir(30.0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
+          data.c_str(), (char *)nullptr);
+    _exit(127);
+  }
+  std::string find = "timeout 30 xdotool search --sync --onlyvisible --name '^VELK$' | head -n1";
+  FILE *p = popen(find.c_str(), "r");
+  char id[64] = {0};
+  if (p && fgets(id, sizeof id, p))
+    id[strcspn(id, "\n")] = 0;
+  if (p)
+    pclose(p);
+  // Give the show time to load and start its music.
+  sleep(4);
+  if (xdotool_action == "SIGTERM") {
+    kill(pid, SIGTERM);
+  } else {
+    std::string cmd = "xdotool windowfocus --sync " + std::string(id) + " key --window " + id +
+                      " " + xdotool_action;
+    if (system(cmd.c_str()) != 0)
+      kill(pid, SIGKILL);
+  }
+  for (int i = 0; i < 100; i++) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(100000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -2; // still running: the key did not end the show
+}
+
+TEST(Show, EscapeEndsTheShowCleanly) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  EXPECT_EQ(run_show_and("Escape"), 0);
+}
+
+TEST(Show, TerminationEndsTheShowCleanly) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  EXPECT_EQ(run_show_and("SIGTERM"), 0);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// Pure logic of the spine: helpers, error texts, capability messages, dialog rules, keys.
+#include "audio/music.h"
+#include "platform/sound.h"
+#include "render/random.h"
+#include "render/state.h"
+#include "shell/keys.h"
+#include "shell/settings.h"
+#include "shell/setup.h"
+#include "shell/shell.h"
+#include "shell/window_gl.h"
+#include "tests/fixtures.h"
+#include "textures/texture.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <gtest/gtest.h>
+
+TEST(NextPowerOfTwo, EdgesAndRange) {
+  const int cases[][2] = {{-5, 0}, {0, 0}, {1, 0},         {2, 2},         {3, 4},
+                          {256, 256}, {257, 512}, {65535, 65536}, {65536, 65536}, {65537, 0}};
+  for (auto &c : cases)
+    EXPECT_EQ(next_power_of_two(c[0]), c[1]) << "n = " << c[0];
+}
+
+TEST(ScalarHelpers, NamedValues) {
+  EXPECT_FLOAT_EQ(triangle_wave(0.25f), 0.5f);
+  EXPECT_FLOAT_EQ(triangle_wave(0.75f), 0.5f);
+  EXPECT_FLOAT_EQ(triangle_wave(1.0f), 0.0f);
+  EXPECT_FLOAT_EQ(ease_cos(0.5f), 0.5f);
+  EXPECT_FLOAT_EQ(ease_cos(-1.0f), 0.0f);
+  EXPECT_FLOAT_EQ(ease_cos(2.0f), 1.0f);
+  EXPECT_NEAR(signed_pow(-8.0f, 1.0f / 3.0f), -2.0f, 1e-5);
+  EXPECT_EQ(saturate(NAN), 0.0f);
+  EXPECT_EQ(saturate(-0.5f), 0.0f);
+  EXPECT_EQ(saturate(1.5f), 1.0f);
+  EXPECT_EQ(clamp_byte(-1), 0);
+  EXPECT_EQ(clamp_byte(300), 255);
+  EXPECT_EQ(whole_part(2.7f), 2.0f);
+  EXPECT_EQ(whole_part(-0.5f), 0.0f);
+}
+
+TEST(Random, ClassicSequenceFromSeedOne) {
+  demo_srand(1);
+  EXPECT_EQ(demo_rand(), 41);
+  EXPECT_EQ(demo_rand(), 18467);
+  EXPECT_EQ(demo_rand(), 6334);
+}
+
+TEST(ErrorTexts, SoundAndGl) {
+  EXPECT_STREQ(fmod_error_text(0), "No errors");
+  EXPECT_STREQ(fmod_error_text(3), "Error initializing output device.");
+  EXPECT_STREQ(fmod_error_text(10), "Unknown file format");
+  EXPECT_STREQ(fmod_error_text(12), "Not enough memory ");
+  EXPECT_STREQ(fmod_error_text(18), "Required Mediaplayer codec is not installed");
+  EXPECT_STREQ(fmod_error_text(19), "Unknown error");
+  EXPECT_STREQ(fmod_error_text(-1), "Unknown error");
+  EXPECT_STREQ(gl_error_text(GL_INVALID_OPERATION), "GL_INVALID_OPERATION");
+  EXPECT_STREQ(gl_error_text(GL_STACK_UNDERFLOW), "GL_STACK_UNDERFLOW");
+  EXPECT_STREQ(gl_error_text(0x1234), "UNKNOWN GL_ERROR");
+}
+
+TEST(GlCaps, MessagesAndClampMode) {
+  const char *depth = "Failed to initialize 24bpp mode, buy some decent hardware asshole!";
+  const char *stencil = "Failed to initialize stencil buffer, buy some decent hardware asshole!";
+  EXPECT_EQ(gl_caps_problem(8, 8, 8, 8), "");
+  EXPECT_EQ(gl_caps_problem(5, 6, 5, 8), depth);
+  EXPECT_EQ(gl_caps_problem(5, 6, 5, 0), depth); // colour depth is checked first
+  EXPECT_EQ(gl_caps_problem(8, 8, 8, 0), stencil);
+  const struct {
+    const char *version;
+    unsigned mode;
+  } versions[] = {{"1.1.0", GL_CLAMP},        {"1.2 Mesa", 0x812F}, {"1.3", 0x812F},
+                  {"2.0", 0x812F},            {"1.10", 0x812F},     {"4.5 (Compatibility)", 0x812F},
+                  {"garbage", GL_CLAMP},      {"3", GL_CLAMP},      {nullptr, GL_CLAMP}};
+  for (auto &v : versions)
+    EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
+}
+
+TEST(SetupDialog, RunRules) {
+  struct Case {
+    DialogChoice choice;
+    int width, height;
+  } cases[] = {
+      {{true, false, false, true, false, false}, 640, 480},
+      {{false, true, true, false, true, false}, 800, 600},
+      {{true, false, false, false, false, true}, 1024, 768},
+      {{true, false, false, false, false, false}, 1024, 768}, // none checked: unchanged
+      {{true, false, false, true, true, false}, 800, 600},    // a later button wins
+  };
+  for (auto &c : cases) {
+    screen_width = 1024, screen_height = 768;
+    apply_dialog_choice(c.choice);
+    EXPECT_EQ(screen_width, c.width);
+    EXPECT_EQ(screen_height, c.height);
+    EXPECT_EQ(fullscreen, c.choice.fullscreen);
+    EXPECT_EQ(loop_music, c.choice.loop);
+    EXPECT_EQ(radeon_workaround, c.choice.radeon);
+  }
+}
+
+TEST(Bands, SumTheirBinsWithoutOverlap) {
+  float bins[512], bands[4];
+  for (int k = 0; k < 512; k++)
+    bins[k] = 1.0f;
+  sum_bands(bins, bands);
+  EXPECT_EQ(bands[0], 16.0f);
+  EXPECT_EQ(bands[1], 48.0f);
+  EXPECT_EQ(bands[2], 64.0f);
+  EXPECT_EQ(bands[3], 384.0f);
+  for (int k = 0; k < 512; k++)
+    bins[k] = 0.0f;
+  bins[15] = 2.0f;
+  bins[16] = 3.0f;
+  bins[127] = 5.0f;
+  bins[128] = 7.0f;
+  sum_bands(bins, bands);
+  EXPECT_EQ(bands[0], 2.0f);
+  EXPECT_EQ(bands[1], 3.0f);
+  EXPECT_EQ(bands[2], 5.0f);
+  EXPECT_EQ(bands[3], 7.0f);
+}
+
+TEST(Clock, PatternConversions) {
+  tempo = 128.0f;
+  EXPECT_EQ(demo_time_to_ms(1.0f), 7500);
+  EXPECT_EQ(demo_time_to_ms(3.0f), 22500);
+  EXPECT_EQ(demo_time_to_ms(36.0f), 270000);
+  EXPECT_EQ(demo_time_to_ms(-1.0f), -7500);
+}
+
+// Keys drive the clock of a 60 s stream on the offline output.
+class Keys : public ::testing::Test {
+protected:
+  void SetUp() override {
+    offline_mode = true;
+    sound_output_choice = SOUND_OFFLINE;
+    std::string dir = make_temp_dir("keys");
+    ASSERT_TRUE(write_file(dir + "/music.ogg", make_sine_ogg(60.0, 440, 0.0)));
+    start_music((dir + "/music.ogg").c_str(), 128.0f, false);
+  }
+  void TearDown() override { stop_music(); }
+  static void at(float patterns) { sound_offline_set_ms(patterns * 7500.0); }
+};
+
+TEST_F(Keys, SeekByWholePatterns) {
+  const struct {
+    float from;
+    int key;
+    float expected;
+  } cases[] = {
+      {2.3f, 0x22, 3.0f}, // Page Down
+      {2.3f, 0x21, 1.0f}, // Page Up
+      {0.5f, 0x21, 0.0f}, // Page Up in the first pattern stops at 0
+      {4.9f, 0x24, 0.0f}, // Home
+      {5.0f, 0x22, 5.0f + 1.0f},
+  };
+  for (auto &c : cases) {
+    at(c.from);
+    handle_key_down(c.key);
+    EXPECT_FLOAT_EQ(demo_time(), c.expected) << "key " << c.key << " at " << c.from;
+  }
+}
+
+TEST_F(Keys, EscapeOverlayAndAliases) {
+  int before = quit_requested;
+  handle_key_down(0x1B);
+  EXPECT_EQ(quit_requested, before + 1);
+  quit_requested = 0;
+
+  show_info = 0;
+  handle_char('i');
+  EXPECT_EQ(show_info, 1);
+  handle_key_down(0x69); // keypad 9 shares the code of 'i'
+  EXPECT_EQ(show_info, 0);
+  handle_key_down('I'); // the letter key itself acts through its character only
+  handle_char('I');
+  EXPECT_EQ(show_info, 0);
+
+  float yaw = debug_yaw;
+  handle_key_down(0x25);
+  handle_key_down(0x25);
+  handle_key_down(0x27);
+  EXPECT_EQ(debug_yaw, yaw + 1);
+}

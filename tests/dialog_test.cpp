@@ -1,0 +1,89 @@
+// The setup dialog on the X display, driven by xdotool as a user would.
+#include "platform/setup_dialog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string run_command(const std::string &cmd) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p)
+    return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p))
+    out += buf;
+  pclose(p);
+  return out;
+}
+
+// Finds the dialog, focuses it, clicks the listed controls, then presses the final key.
+void drive(std::vector<int> clicks, std::string key) {
+  std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^VELK$' | head -n1");
+  while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+    id.pop_back();
+  if (id.empty())
+    return; // the dialog never showed: the test's expectations fail
+  run_command("xdotool windowfocus --sync " + id + " sleep 0.3");
+  for (int control : clicks) {
+    int x = 0, y = 0;
+    platform_setup_dialog_control_position(control, &x, &y);
+    // GTK takes a click only once the pointer has entered the control.
+    run_command("xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
+                std::to_string(y) + " sleep 0.2 click 1 sleep 0.2");
+  }
+  run_command("xdotool key --window " + id + " " + key);
+}
+
+struct Case {
+  const char *name;
+  std::vector<int> clicks;
+  const char *key;
+  int result;
+  DialogChoice expected;
+};
+
+class Dialog : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Dialog, ChoicesAreReadWhenRunIsPressed) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  const Case &c = GetParam();
+  std::thread driver(drive, c.clicks, std::string(c.key));
+  DialogChoice choice = {};
+  int result = platform_run_setup_dialog(&choice);
+  driver.join();
+  EXPECT_EQ(result, c.result);
+  if (result == 1) {
+    EXPECT_EQ(choice.fullscreen, c.expected.fullscreen);
+    EXPECT_EQ(choice.loop, c.expected.loop);
+    EXPECT_EQ(choice.radeon, c.expected.radeon);
+    EXPECT_EQ(choice.res_640, c.expected.res_640);
+    EXPECT_EQ(choice.res_800, c.expected.res_800);
+    EXPECT_EQ(choice.res_1024, c.expected.res_1024);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Dialog,
+    ::testing::Values(
+        Case{"Defaults", {}, "Return", 1, {true, false, false, true, false, false}},
+        Case{"Choices",
+             {DLG_800, DLG_FULLSCREEN, DLG_LOOP, DLG_RADEON},
+             "Return",
+             1,
+             {false, true, true, false, true, false}},
+        Case{"CheckedThenUnchecked",
+             {DLG_1024, DLG_LOOP, DLG_LOOP},
+             "KP_Enter",
+             1,
+             {true, false, false, false, false, true}},
+        Case{"EscapeExits", {DLG_800}, "Escape", 0, {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,153 @@
+// Test inputs: Vorbis-encoded tones, JPEGs in several colour spaces, fixture data folders.
+#include "tests/fixtures.h"
+#include "geometry/assets.h"
+#include "platform/window.h"
+#include "shell/settings.h"
+#include "shell/shell.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <jpeglib.h>
+#include <unistd.h>
+#include <vorbis/vorbisenc.h>
+
+std::vector<unsigned char> make_sine_ogg(double seconds, double frequency, double amplitude) {
+  std::vector<unsigned char> out;
+  vorbis_info vi;
+  vorbis_info_init(&vi);
+  vorbis_encode_init_vbr(&vi, 2, 44100, 0.6f);
+  vorbis_comment vc;
+  vorbis_comment_init(&vc);
+  vorbis_dsp_state vd;
+  vorbis_analysis_init(&vd, &vi);
+  vorbis_block vb;
+  vorbis_block_init(&vd, &vb);
+  ogg_stream_state os;
+  ogg_stream_init(&os, 1);
+  ogg_packet header, comment, code;
+  vorbis_analysis_headerout(&vd, &vc, &header, &comment, &code);
+  ogg_stream_packetin(&os, &header);
+  ogg_stream_packetin(&os, &comment);
+  ogg_stream_packetin(&os, &code);
+  ogg_page page;
+  auto emit = [&](const ogg_page &p) {
+    out.insert(out.end(), p.header, p.header + p.header_len);
+    out.insert(out.end(), p.body, p.body + p.body_len);
+  };
+  while (ogg_stream_flush(&os, &page))
+    emit(page);
+  long total = (long)(seconds * 44100), done = 0;
+  bool eos = false;
+  while (!eos) {
+    long n = std::min(4096L, total - done);
+    if (n > 0) {
+      float **buf = vorbis_analysis_buffer(&vd, (int)n);
+      for (long i = 0; i < n; i++) {
+        float v = (float)(amplitude * std::sin(2 * M_PI * frequency * (done + i) / 44100.0));
+        buf[0][i] = buf[1][i] = v;
+      }
+      vorbis_analysis_wrote(&vd, (int)n);
+      done += n;
+    } else {
+      vorbis_analysis_wrote(&vd, 0);
+    }
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+      vorbis_analysis(&vb, nullptr);
+      vorbis_bitrate_addblock(&vb);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+        ogg_stream_packetin(&os, &packet);
+        while (ogg_stream_pageout(&os, &page)) {
+          emit(page);
+          if (ogg_page_eos(&page))
+            eos = true;
+        }
+      }
+    }
+  }
+  ogg_stream_clear(&os);
+  vorbis_block_clear(&vb);
+  vorbis_dsp_clear(&vd);
+  vorbis_comment_clear(&vc);
+  vorbis_info_clear(&vi);
+  return out;
+}
+
+bool write_file(const std::string &path, const std::vector<unsigned char> &bytes) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+bool write_jpeg(const std::string &path, int width, int height, int components,
+                const std::vector<unsigned char> &pixels, bool adobe) {
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f)
+    return false;
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, f);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = components;
+  info.in_color_space = components == 1 ? JCS_GRAYSCALE : (components == 3 ? JCS_RGB : JCS_CMYK);
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  if (components == 4)
+    info.write_Adobe_marker = adobe;
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW row = (JSAMPROW)&pixels[(size_t)info.next_scanline * width * components];
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return fclose(f) == 0;
+}
+
+bool write_solid_jpeg(const std::string &path, int width, int height, unsigned char r,
+                      unsigned char g, unsigned char b) {
+  std::vector<unsigned char> px((size_t)width * height * 3);
+  for (size_t i = 0; i < px.size(); i += 3)
+    px[i] = r, px[i + 1] = g, px[i + 2] = b;
+  return write_jpeg(path, width, height, 3, px);
+}
+
+std::string make_temp_dir(const char *tag) {
+  std::string templ = std::string("/tmp/velk_") + tag + "_XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+std::string make_fixture_data_dir(double music_seconds) {
+  std::string dir = make_temp_dir("data");
+  for (const PictureEntry &e : picture_table) {
+    write_solid_jpeg(dir + "/" + e.file, 16, 16, 200, 150, 100);
+    if (e.alpha_file)
+      write_solid_jpeg(dir + "/" + e.alpha_file, 16, 16, 255, 255, 255);
+  }
+  write_file(dir + "/demo3.ogg", make_sine_ogg(music_seconds, 440, 0.0));
+  return dir;
+}
+
+bool open_test_context(int width, int height) {
+  offline_mode = true;
+  screen_width = width;
+  screen_height = height;
+  if (!platform_video_init(true))
+    return false;
+  return platform_open_window(false, width, height, "velk test");
+}
+
+void read_pixel(int x, int y, unsigned char rgb[3]) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}

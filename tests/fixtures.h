@@ -1,0 +1,25 @@
+// Small test inputs made on the fly: Ogg Vorbis tones, JPEG pictures, a GL context.
+#pragma once
+#include <string>
+#include <vector>
+
+// An Ogg Vorbis file of a sine (amplitude 0 gives silence), 44.1 kHz stereo.
+std::vector<unsigned char> make_sine_ogg(double seconds, double frequency, double amplitude);
+bool write_file(const std::string &path, const std::vector<unsigned char> &bytes);
+
+// JPEG writers: components 1 (grey), 3 (RGB) or 4 (CMYK, Adobe-inverted when adobe is true).
+bool write_jpeg(const std::string &path, int width, int height, int components,
+                const std::vector<unsigned char> &pixels, bool adobe = true);
+// A solid-colour RGB JPEG.
+bool write_solid_jpeg(const std::string &path, int width, int height, unsigned char r,
+                      unsigned char g, unsigned char b);
+
+// A fresh temporary folder under /tmp.
+std::string make_temp_dir(const char *tag);
+// A data folder with every picture the show loads (tiny) and a short silent music file.
+std::string make_fixture_data_dir(double music_seconds);
+
+// Opens an offscreen window with a GL context of the given size (the show's settings too).
+bool open_test_context(int width, int height);
+// Reads one pixel of the frame buffer as RGB.
+void read_pixel(int x, int y, unsigned char rgb[3]);

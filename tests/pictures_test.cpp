@@ -1,0 +1,305 @@
+// Checks the generated picture files and the embedded cloud pictures against what the program
+// needs.
+#include "geometry/cloud_images.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <jpeglib.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Decoded {
+  bool ok = false;
+  int width = 0, height = 0, components = 0;
+  std::vector<unsigned char> rgb;
+  int at(int x, int y, int c) const { return rgb[(size_t(y) * width + x) * 3 + c]; }
+  float grey(int x, int y) const { return (at(x, y, 0) + at(x, y, 1) + at(x, y, 2)) / 765.0f; }
+};
+
+Decoded decode(const std::string &name) {
+  Decoded d;
+  std::string path = std::string(VELK_PICTURES_DIR) + "/" + name + ".jpg";
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f)
+    return d;
+  jpeg_decompress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_stdio_src(&c, f);
+  jpeg_read_header(&c, TRUE);
+  jpeg_start_decompress(&c);
+  d.width = int(c.output_width);
+  d.height = int(c.output_height);
+  d.components = c.output_components;
+  d.rgb.resize(size_t(d.width) * d.height * 3);
+  while (c.output_scanline < c.output_height && d.components == 3) {
+    JSAMPROW row = &d.rgb[size_t(c.output_scanline) * d.width * 3];
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_abort_decompress(&c);
+  jpeg_destroy_decompress(&c);
+  std::fclose(f);
+  d.ok = d.components == 3;
+  return d;
+}
+
+std::vector<unsigned char> read_blob(const std::string &name) {
+  std::vector<unsigned char> bytes;
+  FILE *f = std::fopen((std::string(VELK_CLOUD_BLOB_DIR) + "/" + name).c_str(), "rb");
+  if (!f)
+    return bytes;
+  int ch;
+  while ((ch = std::fgetc(f)) != EOF)
+    bytes.push_back((unsigned char)ch);
+  std::fclose(f);
+  return bytes;
+}
+
+bool power_of_two(int n) {
+  return n >= 2 && (n & (n - 1)) == 0;
+}
+
+// Brightest channel over the outermost ring of texels.
+int edge_max(const Decoded &d) {
+  int m = 0;
+  for (int x = 0; x < d.width; ++x)
+    for (int c = 0; c < 3; ++c)
+      m = std::max({m, d.at(x, 0, c), d.at(x, d.height - 1, c)});
+  for (int y = 0; y < d.height; ++y)
+    for (int c = 0; c < 3; ++c)
+      m = std::max({m, d.at(0, y, c), d.at(d.width - 1, y, c)});
+  return m;
+}
+
+float mean_grey(const Decoded &d, int x0, int y0, int x1, int y1) {
+  double sum = 0.0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      sum += d.grey(x, y);
+  return float(sum / (double(x1 - x0) * (y1 - y0)));
+}
+
+// Mean difference between column a and column b, over all rows and channels.
+float column_step(const Decoded &d, int a, int b) {
+  double sum = 0.0;
+  for (int y = 0; y < d.height; ++y)
+    for (int c = 0; c < 3; ++c)
+      sum += std::abs(d.at(a, y, c) - d.at(b, y, c));
+  return float(sum / (3.0 * d.height));
+}
+
+float row_step(const Decoded &d, int a, int b) {
+  double sum = 0.0;
+  for (int x = 0; x < d.width; ++x)
+    for (int c = 0; c < 3; ++c)
+      sum += std::abs(d.at(x, a, c) - d.at(x, b, c));
+  return float(sum / (3.0 * d.width));
+}
+
+int cloud_a_points(const unsigned char *bytes) {
+  int n = 0;
+  for (int i = 0; i < 128; i += 2)
+    for (int j = 0; j < 128; j += 2)
+      n += bytes[i * 128 + j] / 256.0 > 0.15;
+  return n;
+}
+
+int cloud_b_points(const unsigned char *bytes) {
+  int n = 0;
+  for (int i = 0; i < 64 * 64; ++i)
+    n += 1.0 - bytes[i] * 0.00392156862745098 > 0.15;
+  return n;
+}
+
+const char *const kAll[] = {
+    "flare1",   "hiekka",  "hiekka2",  "desert1", "salty",   "taevas",  "taevas2",  "taevas3",
+    "freud",    "kiss",    "cranium",  "gold",    "inverse", "zarquen", "kurli",    "visu",
+    "elbee",    "kivitex", "kivialph", "canvas",  "border",  "sprite1", "sprite1a", "sprite2",
+    "sprite2a", "sprite3", "sprite3a", "pallo",   "sumu",    "kivi2",   "enevi",    "enevi2"};
+
+} // namespace
+
+TEST(Pictures, EveryFileDecodesAsColourWithinTextureSizes) {
+  const std::string full_frame[] = {"freud", "kiss", "cranium", "border", "zarquen"};
+  for (const char *name : kAll) {
+    SCOPED_TRACE(name);
+    Decoded d = decode(name);
+    ASSERT_TRUE(d.ok) << "missing or not three-component";
+    EXPECT_LE(d.width, 1024);
+    EXPECT_LE(d.height, 1024);
+    EXPECT_GE(std::min(d.width, d.height), 2);
+    bool may_pad =
+        std::find(std::begin(full_frame), std::end(full_frame), name) != std::end(full_frame);
+    if (!may_pad) {
+      EXPECT_TRUE(power_of_two(d.width) && power_of_two(d.height)) << d.width << "x" << d.height;
+    }
+  }
+  Decoded title = decode("zarquen");
+  EXPECT_EQ(title.width * 4, title.height * 3);
+}
+
+TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
+  const char *pairs[][2] = {{"kivitex", "kivialph"},
+                            {"sprite1", "sprite1a"},
+                            {"sprite2", "sprite2a"},
+                            {"sprite3", "sprite3a"}};
+  for (auto &pair : pairs) {
+    SCOPED_TRACE(pair[1]);
+    Decoded colour = decode(pair[0]), alpha = decode(pair[1]);
+    ASSERT_TRUE(colour.ok && alpha.ok);
+    EXPECT_EQ(colour.width, alpha.width);
+    EXPECT_EQ(colour.height, alpha.height);
+  }
+  // Sprites pass the alpha test where alpha > 0: the shape must fade to nothing at the border.
+  for (const char *name : {"sprite1a", "sprite2a", "sprite3a"}) {
+    SCOPED_TRACE(name);
+    Decoded d = decode(name);
+    EXPECT_LE(edge_max(d), 3);
+    EXPECT_GT(mean_grey(d, 0, 0, d.width, d.height), 0.05f);
+  }
+  // The stone keeps most of its surface and opens a fair share of holes and cracks.
+  Decoded holes = decode("kivialph");
+  int open = 0;
+  for (int y = 0; y < holes.height; ++y)
+    for (int x = 0; x < holes.width; ++x)
+      open += holes.at(x, y, 0) < 64;
+  float share = float(open) / (holes.width * holes.height);
+  EXPECT_GT(share, 0.03f);
+  EXPECT_LT(share, 0.4f);
+}
+
+TEST(Pictures, AddedPicturesAreBlackWhereNothingShows) {
+  // Clamped and added: their edge texels stretch over everything outside the picture.
+  for (const char *name : {"flare1", "zarquen", "kurli", "visu", "elbee", "enevi2", "sumu"}) {
+    SCOPED_TRACE(name);
+    Decoded d = decode(name);
+    ASSERT_TRUE(d.ok);
+    EXPECT_LE(edge_max(d), 6);
+    EXPECT_GT(mean_grey(d, d.width / 4, d.height / 4, 3 * d.width / 4, 3 * d.height / 4), 0.02f);
+  }
+}
+
+TEST(Pictures, DarkeningPicturesLeaveTheFrameAloneWhereDark) {
+  Decoded skull = decode("cranium"), ball = decode("pallo"), canvas = decode("canvas");
+  ASSERT_TRUE(skull.ok && ball.ok && canvas.ok);
+  EXPECT_LE(edge_max(skull), 4);
+  EXPECT_GT(mean_grey(skull, skull.width * 2 / 5, skull.height * 2 / 5, skull.width * 3 / 5,
+                      skull.height * 3 / 5),
+            0.2f);
+  EXPECT_LE(edge_max(ball), 4);
+  EXPECT_GT(ball.grey(ball.width / 2, ball.height / 2), 0.5f);
+  // The canvas darkens mostly its corners; the middle of the frame stays nearly untouched.
+  float middle = mean_grey(canvas, canvas.width / 4, canvas.height / 4, 3 * canvas.width / 4,
+                           3 * canvas.height / 4);
+  float corner = mean_grey(canvas, 0, 0, canvas.width / 16, canvas.height / 16);
+  EXPECT_LT(middle, 0.15f);
+  EXPECT_GT(corner, 0.5f);
+}
+
+TEST(Pictures, BorderIsWhiteInsideTheBandAndDarkAtItsEdges) {
+  Decoded d = decode("border");
+  ASSERT_TRUE(d.ok);
+  int top = d.height / 8, bottom = d.height * 7 / 8;
+  EXPECT_GE(mean_grey(d, d.width / 8, top + d.height / 8, d.width * 7 / 8, bottom - d.height / 8),
+            0.995f);
+  int darkest_centre = 255;
+  for (int y = top + d.height / 8; y < bottom - d.height / 8; ++y)
+    for (int x = d.width / 8; x < d.width * 7 / 8; ++x)
+      darkest_centre = std::min(darkest_centre, d.at(x, y, 0));
+  EXPECT_GE(darkest_centre, 250);
+  EXPECT_LT(mean_grey(d, 0, top, 4, bottom), 0.3f);
+  EXPECT_LT(mean_grey(d, d.width - 4, top, d.width, bottom), 0.3f);
+  EXPECT_LT(mean_grey(d, 0, top, d.width, top + 4), 0.3f);
+  EXPECT_LT(mean_grey(d, 0, bottom - 4, d.width, bottom), 0.3f);
+}
+
+TEST(Pictures, RepeatedTexturesHaveNoSeam) {
+  // Across the wrap the colour changes no more than between any two neighbouring columns (or
+  // rows) inside: a pattern that does not wrap jumps there by far more.
+  struct Case {
+    const char *name;
+    bool vertical;
+  };
+  const Case cases[] = {{"hiekka", true},   {"hiekka2", true}, {"salty", true},  {"kivitex", true},
+                        {"kivialph", true}, {"kivi2", true},   {"canvas", true}, {"taevas", false},
+                        {"taevas2", false}, {"taevas3", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Decoded d = decode(c.name);
+    ASSERT_TRUE(d.ok);
+    float inside = 0.0f;
+    for (int x = 0; x + 1 < d.width; ++x)
+      inside = std::max(inside, column_step(d, x, x + 1));
+    EXPECT_LE(column_step(d, d.width - 1, 0), inside + 0.5f);
+    if (c.vertical) {
+      float inside_rows = 0.0f;
+      for (int y = 0; y + 1 < d.height; ++y)
+        inside_rows = std::max(inside_rows, row_step(d, y, y + 1));
+      EXPECT_LE(row_step(d, d.height - 1, 0), inside_rows + 0.5f);
+    }
+  }
+}
+
+TEST(Pictures, SkiesRunFromZenithToHorizon) {
+  // The zenith row converges to one point of the dome, so it must be nearly uniform.
+  for (const char *name : {"taevas", "taevas2", "taevas3"}) {
+    SCOPED_TRACE(name);
+    Decoded d = decode(name);
+    ASSERT_TRUE(d.ok);
+    float lo = 1.0f, hi = 0.0f;
+    for (int x = 0; x < d.width; ++x)
+      lo = std::min(lo, d.grey(x, 0)), hi = std::max(hi, d.grey(x, 0));
+    EXPECT_LT(hi - lo, 0.08f);
+  }
+}
+
+TEST(CloudPictures, EmbeddedBytesAreTheGeneratedOnes) {
+  std::vector<unsigned char> a = read_blob("cloud_image_a.bin"), b = read_blob("cloud_image_b.bin");
+  ASSERT_EQ(a.size(), 128u * 128u);
+  ASSERT_EQ(b.size(), 64u * 64u);
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), cloud_image_a));
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), cloud_image_b));
+}
+
+TEST(CloudPictures, FaceReliefYieldsEnoughPoints) {
+  const unsigned char *a = cloud_image_a;
+  EXPECT_EQ(*std::min_element(a, a + 128 * 128), 19);
+  EXPECT_EQ(a[0], 255); // white field around the figure
+  EXPECT_EQ(a[128 * 128 - 1], 255);
+  int n = cloud_a_points(a);
+  EXPECT_GE(n, 300);
+  EXPECT_LT(n, 4096);
+  // The figure: a good part of the middle is darker than the field.
+  int figure = 0;
+  for (int i = 32; i < 96; ++i)
+    for (int j = 32; j < 96; ++j)
+      figure += a[i * 128 + j] < 200;
+  EXPECT_GT(figure, 64 * 64 / 4);
+}
+
+TEST(CloudPictures, EyeDrawingYieldsAFewHundredPoints) {
+  const unsigned char *b = cloud_image_b;
+  int n = cloud_b_points(b);
+  EXPECT_GE(n, 250);
+  EXPECT_LE(n, 900);
+  EXPECT_EQ(b[0], 255);
+  EXPECT_LT(*std::min_element(b, b + 64 * 64), 20); // strokes are black, not grey
+}
+
+TEST(CloudPictures, PointRulesSplitAtTheirThresholds) {
+  // The counting rules the tests rely on, at the bytes where they change.
+  std::vector<unsigned char> a(128 * 128, 39);
+  EXPECT_EQ(cloud_a_points(a.data()), 4096);
+  std::fill(a.begin(), a.end(), 38);
+  EXPECT_EQ(cloud_a_points(a.data()), 0);
+  std::vector<unsigned char> b(64 * 64, 216);
+  EXPECT_EQ(cloud_b_points(b.data()), 4096);
+  std::fill(b.begin(), b.end(), 217);
+  EXPECT_EQ(cloud_b_points(b.data()), 0);
+}

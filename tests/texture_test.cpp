@@ -1,0 +1,156 @@
+// JPEG decoding and the texture constructors, in a real GL context.
+#include "shell/loading.h"
+#include "shell/shell.h"
+#include "tests/fixtures.h"
+#include "textures/texture.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Textures : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(open_test_context(640, 480)); }
+  void SetUp() override { dir = make_temp_dir("tex"); }
+  std::string dir;
+
+  // The texels of the bound texture's level 0.
+  static std::vector<unsigned char> texels(const Texture *t) {
+    std::vector<unsigned char> px((size_t)t->width * t->height * 4);
+    glBindTexture(GL_TEXTURE_2D, t->name);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    return px;
+  }
+};
+
+TEST_F(Textures, PadsToPowersOfTwoAndScales) {
+  ASSERT_TRUE(write_solid_jpeg(dir + "/a.jpg", 320, 200, 10, 200, 30));
+  int before = loading_calls;
+  Texture *t = texture_from_jpeg(dir + "/a.jpg", nullptr, Vec4{2, -1, 3, 0}, 0);
+  EXPECT_EQ(loading_calls, before + 1);
+  EXPECT_EQ(t->width, 512);
+  EXPECT_EQ(t->height, 256);
+  EXPECT_FLOAT_EQ(t->scale[0], 0.625f * 2);
+  EXPECT_FLOAT_EQ(t->scale[1], 0.78125f * -1);
+  EXPECT_FLOAT_EQ(t->scale[2], 3); // r is not corrected
+  auto px = texels(t);
+  auto at = [&](int row, int col) { return &px[((size_t)row * 512 + col) * 4]; };
+  EXPECT_NEAR(at(0, 0)[1], 200, 4);
+  EXPECT_EQ(at(0, 0)[3], 255);
+  EXPECT_NEAR(at(199, 319)[0], 10, 4);
+  for (auto rc : {std::pair{0, 320}, std::pair{200, 0}, std::pair{255, 511}})
+    for (int c = 0; c < 4; c++)
+      EXPECT_EQ(at(rc.first, rc.second)[c], 255);
+}
+
+TEST_F(Textures, AlphaPictureGivesAlphaFromItsRed) {
+  std::vector<unsigned char> alpha(16 * 16 * 3, 0);
+  for (int i = 0; i < 16 * 8; i++)
+    alpha[i * 3] = 255; // top half opaque
+  ASSERT_TRUE(write_jpeg(dir + "/a.jpg", 16, 16, 3, alpha));
+  ASSERT_TRUE(write_solid_jpeg(dir + "/c.jpg", 16, 16, 100, 100, 100));
+  Texture *t = texture_from_jpeg(dir + "/c.jpg", (dir + "/a.jpg").c_str(), Vec4{1, 1, 1, 0},
+                                 RF_MIPMAP);
+  auto px = texels(t);
+  EXPECT_GT(px[(2 * 16 + 5) * 4 + 3], 240);
+  EXPECT_LT(px[(13 * 16 + 5) * 4 + 3], 15);
+  EXPECT_FLOAT_EQ(t->scale[0], 1.0f);
+  GLint level1 = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1);
+  EXPECT_EQ(level1, 8); // the mipmap chain exists
+}
+
+TEST_F(Textures, GreyAndCmykDecodeToRgb) {
+  std::vector<unsigned char> grey(8 * 8, 90);
+  ASSERT_TRUE(write_jpeg(dir + "/g.jpg", 8, 8, 1, grey));
+  JpegImage g = load_jpeg(dir + "/g.jpg");
+  EXPECT_EQ(g.width, 8);
+  for (int c = 0; c < 3; c++)
+    EXPECT_NEAR(g.rgb[(7 * 8 + 7) * 3 + c], 90, 3);
+  delete[] g.rgb;
+
+  // Pure cyan ink: red gone, green and blue full. Adobe files store ink inverted.
+  for (bool adobe : {true, false}) {
+    std::vector<unsigned char> cmyk(8 * 8 * 4);
+    for (int i = 0; i < 64; i++) {
+      unsigned char ink[4] = {255, 0, 0, 0};
+      for (int c = 0; c < 4; c++)
+        cmyk[i * 4 + c] = adobe ? 255 - ink[c] : ink[c];
+    }
+    ASSERT_TRUE(write_jpeg(dir + "/k.jpg", 8, 8, 4, cmyk, adobe));
+    JpegImage k = load_jpeg(dir + "/k.jpg");
+    EXPECT_LT(k.rgb[0], 10) << "adobe " << adobe;
+    EXPECT_GT(k.rgb[1], 245);
+    EXPECT_GT(k.rgb[2], 245);
+    delete[] k.rgb;
+  }
+}
+
+TEST_F(Textures, NoiseIsGreyBelowHighAndOpaque) {
+  Texture *t = noise_texture(64, 32, 0, 255, Vec4{1, 1, 1, 0}, RF_CLAMP);
+  EXPECT_EQ(t->flags, RF_CLAMP);
+  auto px = texels(t);
+  int seen_max = 0;
+  for (size_t i = 0; i < px.size(); i += 4) {
+    EXPECT_EQ(px[i], px[i + 1]);
+    EXPECT_EQ(px[i], px[i + 2]);
+    EXPECT_EQ(px[i + 3], 255);
+    seen_max = std::max<int>(seen_max, px[i]);
+  }
+  EXPECT_LE(seen_max, 254);
+  EXPECT_GT(seen_max, 200);
+}
+
+TEST_F(Textures, FailuresEndThroughFatalErrorNamingTheFile) {
+  ASSERT_TRUE(write_solid_jpeg(dir + "/c.jpg", 16, 16, 1, 2, 3));
+  ASSERT_TRUE(write_solid_jpeg(dir + "/small.jpg", 8, 16, 1, 2, 3));
+  ASSERT_TRUE(write_solid_jpeg(dir + "/tiny.jpg", 1, 16, 1, 2, 3));
+  std::vector<unsigned char> corrupt = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
+  corrupt.resize(300, 0x42);
+  ASSERT_TRUE(write_file(dir + "/bad.jpg", corrupt));
+  std::string c = dir + "/c.jpg";
+  EXPECT_EXIT(load_jpeg(dir + "/missing.jpg"), ::testing::ExitedWithCode(1),
+              "missing.jpg not found");
+  EXPECT_EXIT(load_jpeg(dir + "/bad.jpg"), ::testing::ExitedWithCode(1), "bad.jpg: ");
+  EXPECT_EXIT(load_jpeg(dir + "/tiny.jpg"), ::testing::ExitedWithCode(1), "tiny.jpg: picture size");
+  // The alpha picture is read first and must match the colour picture.
+  EXPECT_EXIT(texture_from_jpeg(c, (dir + "/nope.jpg").c_str(), Vec4{1, 1, 1, 0}, 0),
+              ::testing::ExitedWithCode(1), "nope.jpg not found");
+  EXPECT_EXIT(texture_from_jpeg(c, (dir + "/small.jpg").c_str(), Vec4{1, 1, 1, 0}, 0),
+              ::testing::ExitedWithCode(1), "small.jpg: alpha picture is 8x16");
+}
+
+TEST_F(Textures, OutlineFontAdvancesAndLoadingFrame) {
+  create_outline_font();
+  EXPECT_GT(glyph_advance['W'], glyph_advance['i']);
+  EXPECT_GT(glyph_advance['A'], 0.5f);
+  EXPECT_LT(glyph_advance['A'], 1.0f);
+  for (int code = 32; code < 127; code++)
+    EXPECT_GT(glyph_advance[code], 0.0f) << code;
+  EXPECT_EQ(glyph_advance[255], 0.0f);
+  EXPECT_EQ(text_width(""), 0.0f);
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glViewport(0, 0, 640, 480);
+  loading_step();
+  // "Loading..." sits in the lower left: some pixels lit there, none in the top right.
+  std::vector<unsigned char> px(640 * 480 * 3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+  int lit_text = 0, lit_elsewhere = 0;
+  for (int y = 0; y < 480; y++)
+    for (int x = 0; x < 640; x++) {
+      bool lit = px[(y * 640 + x) * 3] > 40;
+      if (y < 120 && x > 50 && x < 450)
+        lit_text += lit;
+      else if (y > 240)
+        lit_elsewhere += lit;
+    }
+  EXPECT_GT(lit_text, 500);
+  EXPECT_EQ(lit_elsewhere, 0);
+  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+} // namespace
