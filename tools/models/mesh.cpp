@@ -478,10 +478,9 @@ void simplify(TriMesh &mesh, int target_triangles) {
 }
 
 TriMesh polygonise_to_count(const Field &field, Box bounds, int target_triangles,
-                            const PointTest &on_cap, int relax_rounds) {
+                            const PointTest &on_cap, int relax_rounds, int oversample) {
   // Polygonise finely, then simplify: the budget then goes where the shape has detail.
-  constexpr int kOversample = 4;
-  int fine_target = target_triangles * kOversample;
+  int fine_target = target_triangles * oversample;
   Vec3 size = bounds.hi - bounds.lo;
   float step = std::cbrt(size.x * size.y * size.z) / 60.0f;
   float iso = 0.0f;

@@ -24,10 +24,11 @@ using PointTest = std::function<bool(Vec3)>;
 // Building
 // Marching tetrahedra over a grid of the given step; closed, welded, outward-facing.
 TriMesh polygonise(const Field &field, Box bounds, float step, float iso);
-// Searches the grid step (and nudges the iso-level away from slivers) until the mesh,
-// relaxed and then opened where `on_cap` says, has about target_triangles triangles.
+// Polygonises at a grid step that gives about `oversample` times target_triangles (nudging
+// the iso-level away from slivers), relaxes, opens where `on_cap` says, then simplifies to
+// exactly target_triangles.
 TriMesh polygonise_to_count(const Field &field, Box bounds, int target_triangles,
-                            const PointTest &on_cap, int relax_rounds);
+                            const PointTest &on_cap, int relax_rounds, int oversample = 6);
 // Moves vertices towards their neighbours' centre and back onto the surface, which
 // evens out the slivers that marching tetrahedra leaves; keeps any step that flips none.
 void relax(TriMesh &mesh, const Field &field, int rounds);

@@ -48,23 +48,23 @@ float head(Vec3 p, float hair) {
   d = smin(d, sd_sphere(p, {0, -0.72f, -0.5f}, 0.16f), 0.12f);
   d = smin(d, sd_sphere(m, {0.36f, -0.05f, -0.45f}, 0.18f), 0.15f);
   d = smin(d, sd_capsule(p, {-0.33f, 0.17f, -0.62f}, {0.33f, 0.17f, -0.62f}, 0.09f), 0.12f);
-  // Eye sockets under the brow, then the eyeballs in them.
-  d = smax(d, -sd_sphere(m, {0.26f, 0.02f, -0.76f}, 0.15f), 0.08f);
-  d = smin(d, sd_sphere(m, {0.26f, 0.01f, -0.62f}, 0.105f), 0.02f);
+  // Eye sockets under the brow, the eyeballs in them and the upper lids over them.
+  d = smax(d, -sd_sphere(m, {0.26f, 0.03f, -0.76f}, 0.13f), 0.1f);
+  d = smin(d, sd_sphere(m, {0.26f, 0.01f, -0.6f}, 0.1f), 0.04f);
+  d = smin(d, sd_ellipsoid(m, {0.26f, 0.06f, -0.66f}, {0.12f, 0.05f, 0.07f}), 0.03f);
   // Nose: bridge to tip, with the wings beside the tip.
   d = smin(d, sd_round_cone(p, {0, 0.12f, -0.72f}, {0, -0.24f, -0.9f}, 0.06f, 0.09f), 0.08f);
   d = smin(d, sd_sphere(m, {0.1f, -0.26f, -0.78f}, 0.075f), 0.05f);
-  // Lips and the line between them.
-  d = smin(d, sd_capsule(p, {-0.16f, -0.45f, -0.74f}, {0.16f, -0.45f, -0.74f}, 0.055f), 0.05f);
-  d = smin(d, sd_capsule(p, {-0.13f, -0.56f, -0.72f}, {0.13f, -0.56f, -0.72f}, 0.06f), 0.05f);
-  d = smax(d, -sd_capsule(p, {-0.17f, -0.505f, -0.82f}, {0.17f, -0.505f, -0.82f}, 0.03f), 0.02f);
+  // Lips as one soft swelling, parted by a shallow line.
+  d = smin(d, sd_ellipsoid(p, {0, -0.5f, -0.72f}, {0.2f, 0.11f, 0.08f}), 0.06f);
+  d = smax(d, -sd_capsule(p, {-0.15f, -0.5f, -0.83f}, {0.15f, -0.5f, -0.83f}, 0.022f), 0.03f);
   d = smin(d, sd_ellipsoid(m, {0.72f, 0.0f, 0.1f}, {0.07f, 0.22f, 0.14f}), 0.06f);
   if (hair > 0) {
-    float curls = 0.5f + 0.5f * value_noise(p * 9.0f, 17);
-    float cap = sd_ellipsoid(p, {0, 0.3f, 0.12f}, {0.74f, 0.83f, 0.91f}) - hair * curls;
-    // Hairline: from above the brow down to the nape.
-    cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.05f);
-    d = smin(d, cap, 0.04f);
+    float curls = 0.5f + 0.5f * value_noise(p * 10.0f, 17);
+    float cap = sd_ellipsoid(p, {0, 0.27f, 0.1f}, {0.72f, 0.81f, 0.9f}) - hair * curls;
+    // Hairline: from above the brow down to the nape, fading into the skin.
+    cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.15f);
+    d = smin(d, cap, 0.06f);
   }
   return d;
 }
@@ -73,29 +73,27 @@ TriMesh fish() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
     float d = sd_ellipsoid(p, {0, 172, 20}, {26, 64, 112});
-    // Head: a blunter front with a jaw.
+    // Head: a blunter front with a jaw and a mouth.
     d = smin(d, sd_ellipsoid(p, {0, 165, -55}, {24, 48, 48}), 12);
-    d = smax(d, -sd_capsule(p, {-30, 152, -100}, {30, 152, -100}, 5), 4);
+    d = smax(d, -sd_capsule(p, {-30, 150, -100}, {30, 150, -100}, 4), 3);
     d = smin(d, sd_sphere(m, {17, 188, -62}, 10), 3);
-    // Gill slits: a thin shell around the head, kept only near the sides.
-    float gill = std::fabs(sd_ellipsoid(p, {0, 165, -40}, {40, 56, 34})) - 1.8f;
-    gill = smax(gill, 18 - m.x, 2);
-    d = smax(d, -gill, 1.5f);
+    d = smax(d, -sd_sphere(m, {27, 189, -64}, 4), 2);
     // Tail stalk and the forked tail fin.
     d = smin(d, sd_round_cone(p, {0, 172, 100}, {0, 172, 150}, 18, 8), 10);
-    Vec3 fin = {p.x * 2.2f, p.y, p.z};
-    d = smin(d, sd_round_cone(fin, {0, 172, 145}, {0, 232, 180}, 10, 16), 6);
-    d = smin(d, sd_round_cone(fin, {0, 172, 145}, {0, 112, 180}, 10, 16), 6);
-    // Dorsal, belly and side fins.
-    d = smin(d, sd_round_cone(fin, {0, 225, -10}, {0, 262, 50}, 16, 8), 8);
-    d = smin(d, sd_round_cone(fin, {0, 118, 30}, {0, 92, 70}, 14, 8), 8);
-    Vec3 side = {m.x - 20, p.y, p.z};
-    d = smin(d, sd_ellipsoid(side, {0, 140, -20}, {4, 9, 26}), 4);
+    Vec3 fin = {p.x * 3.0f, p.y, p.z};
+    d = smin(d, sd_round_cone(fin, {0, 172, 140}, {0, 240, 182}, 9, 18), 5);
+    d = smin(d, sd_round_cone(fin, {0, 172, 140}, {0, 104, 182}, 9, 18), 5);
+    // Dorsal sail, belly fin and side fins.
+    d = smin(d, sd_round_cone(fin, {0, 215, -30}, {0, 262, 30}, 14, 10), 6);
+    d = smin(d, sd_round_cone(fin, {0, 220, 10}, {0, 250, 75}, 14, 8), 6);
+    d = smin(d, sd_round_cone(fin, {0, 118, 30}, {0, 90, 70}, 12, 8), 6);
+    Vec3 side = rotate_x(Vec3{m.x - 22, p.y - 140, p.z + 20}, -0.5f);
+    d = smin(d, sd_ellipsoid(side, {0, 0, 12}, {3, 8, 24}), 4);
     // Faint scales.
-    d += 0.6f * value_noise(p * 0.35f, 5);
+    d += 0.5f * value_noise(p * 0.35f, 5);
     return d;
   };
-  return polygonise_to_count(f, grow({{-35, 70, -110}, {35, 275, 190}}, 6), 5946, {}, 3);
+  return polygonise_to_count(f, grow({{-35, 70, -110}, {35, 275, 195}}, 6), 5946, {}, 3);
 }
 
 float pillar(Vec3 p, float x, float z, float height) {
@@ -140,18 +138,20 @@ constexpr float kBustBottom = -3.0f;
 
 TriMesh bust() {
   Field f = [](Vec3 p) {
+    // Turned half a right angle, so that the square plinth reaches as far in x as in z.
+    p = rotate_y(p, kPi / 4);
     float d = head(p, 0.07f);
-    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.15f}, {0, -1.6f, 0.2f}, 0.34f, 0.4f), 0.15f);
-    d = smin(d, sd_ellipsoid(p, {0, -2.0f, 0.15f}, {1.75f, 0.75f, 0.95f}), 0.35f);
-    d = smax(d, -(p.y + 2.5f), 0.05f);
-    // Round plinth under the cut chest.
-    d = smin(d, sd_cylinder_y(p, {0, -2.75f, 0.1f}, 3.4f, 0.25f, 0.08f), 0.05f);
+    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.15f}, {0, -1.5f, 0.2f}, 0.36f, 0.42f), 0.15f);
+    d = smin(d, sd_ellipsoid(p, {0, -1.95f, 0.15f}, {1.8f, 0.7f, 0.9f}), 0.35f);
+    d = smax(d, -(p.y + 2.4f), 0.05f);
+    d = smin(d, sd_round_box(p, {0, -2.7f, 0.1f}, {2.3f, 0.3f, 2.3f}, 0.15f), 0.05f);
     return d;
   };
+  // A small hole in the middle of the plinth's underside.
   PointTest hole = [](Vec3 p) {
-    return std::fabs(p.y - kBustBottom) < 1e-3f && p.x * p.x + p.z * p.z < 0.3f * 0.3f;
+    return std::fabs(p.y - kBustBottom) < 1e-3f && p.x * p.x + p.z * p.z < 0.2f * 0.2f;
   };
-  return polygonise_to_count(f, grow({{-3.5f, -3.05f, -3.4f}, {3.5f, 1.2f, 3.6f}}, 0.1f), 7828,
+  return polygonise_to_count(f, grow({{-3.4f, -3.05f, -3.4f}, {3.4f, 1.2f, 3.4f}}, 0.1f), 7828,
                              hole, 3);
 }
 
@@ -206,8 +206,9 @@ TriMesh cross_beams() {
 TriMesh nero_head() {
   Field f = [](Vec3 p) {
     float d = head(p, 0.08f);
-    d = smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -2.2f, 0.15f}, 0.36f, 0.42f), 0.15f);
-    d = smin(d, sd_ellipsoid(p, {0, -2.55f, 0.1f}, {1.08f, 0.7f, 0.62f}), 0.3f);
+    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.4f, 0.46f), 0.15f);
+    // A short draped chest, cut flat underneath, as classical busts are.
+    d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.45f);
     return smax(d, -(p.y + 3.0f), 0.03f);
   };
   return polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {},
@@ -265,15 +266,15 @@ TriMesh hall() {
   Field f = [](Vec3 p) {
     Vec3 q = p - kHallCentre;
     float room = sd_round_box(q, {0, (kSpring - 6.2f) * 0.5f, 0},
-                              {70.9f, (kSpring + 6.2f) * 0.5f, 73.1f}, 1.0f);
+                              {70.9f, (kSpring + 6.2f) * 0.5f, 73.1f}, 4.0f);
     float vault = sd_ellipsoid(q, {0, kSpring, 0}, {70.9f, 60.8f, 73.1f});
     float air = std::min(room, vault);
     // Ribs of the vault: four arches across it, cutting into the air under the shell.
     for (int i = 0; i < 4; ++i) {
       Vec3 r = rotate_y(q, static_cast<float>(i) * kPi / 4);
-      float rib = std::max(std::fabs(r.x) - 2.5f, -(vault + 4.0f));
-      rib = std::max(rib, kSpring - 2 - q.y);
-      air = smax(air, -rib, 1.0f);
+      float rib = smax(std::fabs(r.x) - 3.5f, -(vault + 4.0f), 2.0f);
+      rib = smax(rib, kSpring - 2 - q.y, 2.0f);
+      air = smax(air, -rib, 3.0f);
     }
     // Eight columns on a ring, each with a base and a capital.
     float columns = 1e9f;
@@ -291,11 +292,11 @@ TriMesh hall() {
     columns = std::min(columns, ring);
     // Cornice around the walls at the foot of the vault.
     float cornice = -sd_round_box(q, {0, kSpring, 0}, {66, 4, 68}, 1.0f);
-    cornice = std::max(cornice, std::fabs(q.y - kSpring) - 4);
-    air = smax(air, -std::min(columns, cornice), 1.0f);
+    cornice = smax(cornice, std::fabs(q.y - kSpring) - 4, 1.5f);
+    air = smax(air, -std::min(columns, cornice), 2.5f);
     return air;
   };
-  return polygonise_to_count(f, grow({{-66, -8, -66}, {80, 138, 84}}, 5), 7536, {}, 3);
+  return polygonise_to_count(f, grow({{-66, -8, -66}, {80, 138, 84}}, 5), 7536, {}, 3, 12);
 }
 
 // u around the vertical axis (the seam at the back), v up the head, v below 0.99.
