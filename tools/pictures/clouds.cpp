@@ -1,0 +1,113 @@
+// The two grey pictures compiled into the program: a face relief and a drawn eye.
+#include "heads.h"
+#include "pictures.h"
+#include "raymarch.h"
+
+#include <array>
+
+std::vector<unsigned char> make_cloud_image_a() {
+  // A head in three-quarter view on white; its shading becomes depth when it turns into points.
+  const int size = 128;
+  const HeadShape shape{0.95f, 1.05f, 1.1f, false, false};
+  Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.2f, 0.0f}, 42.0f, 1.0f);
+  Vec3 key = normalize({0.6f, 0.5f, 0.7f});
+  std::vector<unsigned char> bytes(size_t(size) * size);
+  auto sdf = [&](Vec3 p) { return head_distance(p, shape, false); };
+  parallel_rows(size, [&](int y) {
+    for (int x = 0; x < size; ++x) {
+      // Four rays per pixel: the outline is what the points show most.
+      float sum = 0.0f;
+      for (int s = 0; s < 4; ++s) {
+        float u = (x + 0.25f + 0.5f * (s & 1)) / size, v = (y + 0.25f + 0.5f * (s >> 1)) / size;
+        Vec3 rd = camera_ray(cam, u, v);
+        float t = trace(sdf, cam.eye, rd, 10.0f, 160);
+        if (t < 0.0f) {
+          sum += 255.0f;
+          continue;
+        }
+        Vec3 p = cam.eye + rd * t;
+        Vec3 n = sdf_normal(sdf, p);
+        float ao = ambient_occlusion(sdf, p, n, 0.2f);
+        float lum = (0.25f + 0.75f * std::max(dot(n, key), 0.0f)) * ao;
+        float value = 48.0f + 150.0f * lum;
+        if (head_part(p, shape) == HeadPart::eye && dot(n, normalize(cam.eye - p)) > 0.93f)
+          value = 19.0f; // the pupil looking at the viewer is the darkest spot
+        else if (head_part(p, shape) == HeadPart::hair)
+          value = 40.0f + 60.0f * lum;
+        sum += value;
+      }
+      bytes[size_t(y) * size + x] =
+          (unsigned char)std::lround(std::clamp(sum / 4.0f, 19.0f, 255.0f));
+    }
+  });
+  return bytes;
+}
+
+namespace {
+
+struct Stroke {
+  std::vector<Vec3> points; // polyline in pixel coordinates (z unused)
+  float half_width;
+};
+
+float segment_distance(Vec3 p, Vec3 a, Vec3 b) {
+  Vec3 pa = p - a, ba = b - a;
+  float h = clamp01(dot(pa, ba) / dot(ba, ba));
+  return length(pa - ba * h);
+}
+
+// An arc y = base - rise * (1 - ((x - cx) / half)^2) from cx - half to cx + half.
+Stroke lid(float cx, float base, float rise, float half, float half_width) {
+  Stroke s{{}, half_width};
+  for (int i = 0; i <= 40; ++i) {
+    float x = cx - half + 2.0f * half * i / 40.0f, t = (x - cx) / half;
+    s.points.push_back({x, base - rise * (1.0f - t * t), 0.0f});
+  }
+  return s;
+}
+
+} // namespace
+
+std::vector<unsigned char> make_cloud_image_b() {
+  const int size = 64;
+  std::vector<Stroke> strokes;
+  strokes.push_back(lid(32.0f, 35.0f, 14.0f, 25.0f, 1.1f)); // upper lid
+  strokes.push_back(lid(32.0f, 35.0f, -9.0f, 23.0f, 0.8f)); // lower lid
+  strokes.push_back(lid(33.0f, 24.0f, 9.0f, 19.0f, 0.55f)); // crease above the lid
+  strokes.push_back(lid(31.0f, 12.0f, 5.0f, 22.0f, 1.3f));  // brow
+  // Lashes leave the upper lid along its outward normal, longer towards the middle.
+  for (int i = 0; i < 9; ++i) {
+    float x = 13.0f + 4.5f * i, t = (x - 32.0f) / 25.0f;
+    float y = 35.0f - 14.0f * (1.0f - t * t);
+    Vec3 n = normalize({-2.0f * 14.0f * t / 25.0f, -1.0f, 0.0f});
+    float len = 3.0f + 2.5f * (1.0f - t * t);
+    strokes.push_back({{{x, y, 0}, {x + n.x * len + 1.2f * t, y + n.y * len, 0}}, 0.5f});
+  }
+  std::vector<unsigned char> bytes(size_t(size) * size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Vec3 p{x + 0.5f, y + 0.5f, 0.0f};
+      float ink = 0.0f;
+      for (const Stroke &s : strokes) {
+        float d = 1e9f;
+        for (size_t i = 1; i < s.points.size(); ++i)
+          d = std::min(d, segment_distance(p, s.points[i - 1], s.points[i]));
+        ink = std::max(ink, smoothstep(s.half_width + 0.7f, s.half_width - 0.3f, d));
+      }
+      // Iris ring and pupil, inside the lids only.
+      float t = (p.x - 32.0f) / 25.0f;
+      bool inside = std::fabs(t) < 1.0f && p.y > 35.0f - 14.0f * (1.0f - t * t) &&
+                    p.y < 35.0f + 9.0f * (1.0f - t * t);
+      if (inside) {
+        float r = length(p - Vec3{32.0f, 31.5f, 0.0f});
+        ink = std::max(ink, smoothstep(1.4f, 0.4f, std::fabs(r - 8.5f)));
+        ink = std::max(ink, smoothstep(4.6f, 3.6f, r) *
+                                (length(p - Vec3{34.0f, 29.5f, 0}) > 1.6f ? 1.0f : 0.0f));
+        ink = std::max(ink,
+                       0.3f * smoothstep(8.5f, 7.5f, r) *
+                           (0.5f + 0.5f * std::sin(std::atan2(p.y - 31.5f, p.x - 32.0f) * 14.0f)));
+      }
+      bytes[size_t(y) * size + x] = (unsigned char)std::lround(255.0f * (1.0f - 0.97f * ink));
+    }
+  return bytes;
+}

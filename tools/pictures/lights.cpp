@@ -1,0 +1,194 @@
+// Light shapes and frame layers: glint, particle sprites, ball, mist, reflection tints, border.
+#include "noise.h"
+#include "pictures.h"
+
+namespace {
+
+// Centred coordinates: -1..1 across the picture, y up.
+struct Polar {
+  float x, y, r, angle;
+};
+Polar centred(float u, float v) {
+  float x = 2.0f * u - 1.0f, y = 1.0f - 2.0f * v;
+  return {x, y, std::sqrt(x * x + y * y), std::atan2(y, x)};
+}
+
+float gauss(float d2, float width) {
+  return std::exp(-d2 / (width * width));
+}
+
+// Sprites are drawn with alpha test > 0: their alpha must be exactly 0 well inside the edge,
+// so JPEG ringing around the shape cannot lift a square outline.
+float alpha_window(float r) {
+  return smoothstep(0.92f, 0.78f, r);
+}
+
+float dot_shape(float r) {
+  return clamp01((gauss(r * r, 0.42f) - 0.02f) / 0.98f) * alpha_window(r);
+}
+float ring_shape(float r) {
+  float d = r - 0.58f;
+  return (gauss(d * d, 0.13f) + 0.25f * gauss(r * r, 0.3f)) * alpha_window(r);
+}
+float star_shape(Polar p) {
+  float spikes = std::pow(0.5f + 0.5f * std::cos(5.0f * (p.angle - kPi / 2.0f)), 4.0f);
+  float reach = 0.28f + 0.5f * spikes;
+  return clamp01(smoothstep(reach, reach * 0.55f, p.r) + 0.6f * gauss(p.r * p.r, 0.25f)) *
+         alpha_window(p.r);
+}
+
+Image sprite_colour(Vec3 rim, Vec3 core, float (*shape)(float r)) {
+  Image im = make_image(64, 64);
+  fill(im, [&](float u, float v) {
+    Polar p = centred(u, v);
+    return mix(rim, core, shape(p.r));
+  });
+  return im;
+}
+
+Image sprite_alpha(float (*shape)(float r)) {
+  Image im = make_image(64, 64);
+  fill(im, [&](float u, float v) {
+    float a = shape(centred(u, v).r);
+    return Vec3{a, a, a};
+  });
+  return im;
+}
+
+} // namespace
+
+Image make_flare1() {
+  Image im = make_image(128, 128);
+  fill(im, [](float u, float v) {
+    Polar p = centred(u, v);
+    float ax = std::fabs(p.x), ay = std::fabs(p.y);
+    // Two thin streaks whose width grows away from the centre, as a lens draws them.
+    float streak_h =
+        gauss(ay * ay, 0.012f + 0.03f * ax) * std::pow(1.0f - std::min(ax, 1.0f), 2.5f);
+    float streak_v =
+        gauss(ax * ax, 0.012f + 0.03f * ay) * std::pow(1.0f - std::min(ay, 1.0f), 2.5f);
+    float core = gauss(p.r * p.r, 0.09f);
+    float halo = 0.35f * gauss(p.r * p.r, 0.38f);
+    float i = core + halo + 0.9f * (streak_h + streak_v);
+    Vec3 warm{1.0f, 0.86f, 0.62f};
+    Vec3 c = mix(warm * i, Vec3{1, 1, 1} * i, clamp01(core * 1.5f));
+    return c * smoothstep(1.0f, 0.8f, std::max(ax, ay));
+  });
+  black_edges(im);
+  return im;
+}
+
+Image make_sprite1() {
+  return sprite_colour({1.0f, 0.62f, 0.25f}, {1.0f, 0.95f, 0.8f}, dot_shape);
+}
+Image make_sprite1a() {
+  return sprite_alpha(dot_shape);
+}
+Image make_sprite2() {
+  return sprite_colour({0.45f, 0.7f, 0.95f}, {0.9f, 0.97f, 1.0f}, ring_shape);
+}
+Image make_sprite2a() {
+  return sprite_alpha(ring_shape);
+}
+
+Image make_sprite3() {
+  Image im = make_image(64, 64);
+  fill(im, [](float u, float v) {
+    Polar p = centred(u, v);
+    return mix(Vec3{0.95f, 0.45f, 0.2f}, Vec3{1.0f, 0.97f, 0.75f}, star_shape(p));
+  });
+  return im;
+}
+
+Image make_sprite3a() {
+  Image im = make_image(64, 64);
+  fill(im, [](float u, float v) {
+    float a = star_shape(centred(u, v));
+    return Vec3{a, a, a};
+  });
+  return im;
+}
+
+Image make_pallo() {
+  Image im = make_image(128, 128);
+  Vec3 light = normalize({-0.5f, 0.6f, 0.65f});
+  fill(im, [&](float u, float v) {
+    Polar p = centred(u, v);
+    float r = p.r / 0.9f;
+    if (r >= 1.0f)
+      return Vec3{0, 0, 0};
+    Vec3 n{p.x / 0.9f, p.y / 0.9f, std::sqrt(1.0f - r * r)};
+    float diffuse = std::max(dot(n, light), 0.0f);
+    Vec3 h = normalize(light + Vec3{0, 0, 1});
+    float spec = std::pow(std::max(dot(n, h), 0.0f), 40.0f);
+    float rim = 0.15f * std::pow(1.0f - n.z, 2.0f);
+    float s = 0.12f + 0.8f * diffuse + 0.5f * spec + rim;
+    float edge = smoothstep(1.0f, 0.97f, r); // anti-aliased silhouette
+    return Vec3{s, s, s} * edge;
+  });
+  return im;
+}
+
+Image make_sumu() {
+  Image im = make_image(256, 256);
+  fill(im, [](float u, float v) {
+    Polar p = centred(u, v);
+    float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 4, 5, 0.55f, 41u);
+    float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 8, 4, 0.5f, 43u);
+    float fall = std::pow(clamp01(1.0f - p.r), 1.6f);
+    float i = fall * (0.35f + 0.9f * cloud * cloud + 0.25f * wisp) * smoothstep(1.0f, 0.85f, p.r);
+    return Vec3{1.0f, 0.94f, 0.84f} * i;
+  });
+  return im;
+}
+
+Image make_enevi() {
+  Image im = make_image(256, 256);
+  fill(im, [](float u, float v) {
+    Polar p = centred(u, v);
+    Vec3 centre{1.0f, 0.97f, 0.9f}, rim{0.32f, 0.38f, 0.5f};
+    return mix(centre, rim, smoothstep(0.35f, 1.0f, p.r));
+  });
+  return im;
+}
+
+Image make_enevi2() {
+  Image im = make_image(256, 256);
+  fill(im, [](float u, float v) {
+    Polar p = centred(u, v);
+    auto spot = [&](float x, float y, float sx, float sy) {
+      float dx = (p.x - x) / sx, dy = (p.y - y) / sy;
+      return std::exp(-(dx * dx + dy * dy));
+    };
+    // A window-like key light top left, a smaller one right, a faint bounce below.
+    float i = 0.95f * spot(-0.35f, 0.38f, 0.22f, 0.16f) + 0.6f * spot(0.42f, 0.22f, 0.1f, 0.12f) +
+              0.3f * spot(0.1f, -0.5f, 0.3f, 0.08f);
+    return Vec3{1.0f, 0.96f, 0.88f} * i *
+           smoothstep(1.0f, 0.85f, std::max(std::fabs(p.x), std::fabs(p.y)));
+  });
+  black_edges(im);
+  return im;
+}
+
+Image make_border() {
+  // The letterboxed band shows rows 1/8 to 7/8; the frame lines the inside of that band.
+  Image im = make_image(1024, 768);
+  const float band_top = 768.0f / 8.0f, band_bottom = 768.0f * 7.0f / 8.0f;
+  fill(im, [&](float u, float v) {
+    float x = u * 1024.0f, y = v * 768.0f;
+    float dx = std::min(x, 1024.0f - x), dy = std::min(y - band_top, band_bottom - y);
+    float d = std::min(dx, dy); // distance into the band, negative outside it
+    float rough = 9.0f * fbm(u * 18.0f, v * 14.0f, 4, 0.6f, 5u) +
+                  4.0f * fbm(u * 90.0f, v * 70.0f, 3, 0.5f, 7u);
+    float width = 22.0f + rough;
+    float frame = smoothstep(width + 10.0f, width - 4.0f, d);  // rough dark rim
+    float shade = 0.18f * smoothstep(width + 60.0f, width, d); // soft falloff inside it
+    float speck =
+        hash01(int(x), int(y), 0, 9u) < 0.004f * smoothstep(width + 30.0f, width, d) ? 0.6f : 0.0f;
+    float value = 1.0f - std::min(1.0f, frame * 0.93f + shade + speck);
+    if (d > width + 60.0f)
+      value = 1.0f;
+    return mix(Vec3{0.07f, 0.05f, 0.04f}, Vec3{1, 1, 1}, value);
+  });
+  return im;
+}

@@ -1,0 +1,240 @@
+// Ray-marched portraits: the marble bust, the two heads about to kiss, and the skull.
+#include "heads.h"
+#include "noise.h"
+#include "pictures.h"
+#include "raymarch.h"
+
+namespace {
+
+// Full-frame pictures share the window's 4:3 shape; the letterbox shows their middle band.
+const int kFrameW = 1024, kFrameH = 768;
+
+struct Hit {
+  bool found;
+  Vec3 p, n;
+  float t;
+};
+
+// Sphere-traces inside a bounding sphere only, so background pixels cost almost nothing.
+template <class F> Hit trace_bounded(const F &sdf, Vec3 ro, Vec3 rd, Vec3 centre, float radius) {
+  Vec3 oc = ro - centre;
+  float b = dot(oc, rd), c = dot(oc, oc) - radius * radius, disc = b * b - c;
+  if (disc < 0.0f)
+    return {false, {}, {}, 0.0f};
+  float t0 = std::max(0.0f, -b - std::sqrt(disc)), t1 = -b + std::sqrt(disc);
+  float t = trace(sdf, ro + rd * t0, rd, t1 - t0, 220);
+  if (t < 0.0f)
+    return {false, {}, {}, 0.0f};
+  Vec3 p = ro + rd * (t0 + t);
+  return {true, p, sdf_normal(sdf, p), t0 + t};
+}
+
+Vec3 film_grain(Vec3 c, float u, float v, uint32_t seed, float amount) {
+  float g = hash01(int(u * 4096.0f), int(v * 4096.0f), 0, seed) - 0.5f;
+  return c + Vec3{g, g, g} * amount;
+}
+
+float vignette(float u, float v, float strength) {
+  float dx = u - 0.5f, dy = (v - 0.5f) * 0.8f;
+  return 1.0f - strength * smoothstep(0.2f, 0.75f, std::sqrt(dx * dx + dy * dy));
+}
+
+// ---- the bust ----------------------------------------------------------------------------
+
+const HeadShape kBearded{1.05f, 1.1f, 1.3f, true, false};
+
+float bust_distance(Vec3 p, bool detail) {
+  float d = head_distance(p, kBearded, detail);
+  // Chest and shoulders, cut flat below and hollowed at the back as busts are.
+  float chest = sd_ellipsoid(p - Vec3{0, -2.05f, -0.15f}, {1.45f, 0.8f, 0.75f});
+  chest = smax(chest, -(p.y + 2.45f), 0.05f);
+  d = smin(d, chest, 0.3f);
+  float foot = sd_cylinder_y(p - Vec3{0, -2.65f, -0.1f},
+                             0.42f - 0.15f * clamp01(-(p.y + 2.5f) * 2.0f), 0.22f);
+  d = std::min(d, foot);
+  d = std::min(d, sd_box(p - Vec3{0, -3.0f, -0.1f}, {0.7f, 0.14f, 0.7f}, 0.02f));
+  return d;
+}
+
+float marble_veins(Vec3 p) {
+  float n = fbm3(p * 2.5f, 4, 17u);
+  float v = std::fabs(std::sin(6.0f * (p.x + p.y * 0.7f) + 5.0f * n));
+  return std::pow(1.0f - v, 12.0f);
+}
+
+Vec3 sepia(float lum) {
+  lum = clamp01(lum);
+  Vec3 shadow{0.08f, 0.05f, 0.03f}, mid{0.55f, 0.4f, 0.25f}, light{1.0f, 0.93f, 0.78f};
+  return lum < 0.5f ? mix(shadow, mid, lum * 2.0f) : mix(mid, light, (lum - 0.5f) * 2.0f);
+}
+
+} // namespace
+
+Image make_freud() {
+  Image im = make_image(kFrameW, kFrameH);
+  Camera cam = make_camera({2.1f, 0.0f, 4.4f}, {0.05f, -0.75f, 0.0f}, 42.0f, 4.0f / 3.0f);
+  Vec3 key = normalize({-0.8f, 0.65f, 0.55f});
+  auto sdf = [](Vec3 p) { return bust_distance(p, true); };
+  auto coarse = [](Vec3 p) { return bust_distance(p, false); };
+  fill(im, [&](float u, float v) {
+    Vec3 rd = camera_ray(cam, u, v);
+    Hit h = trace_bounded(sdf, cam.eye, rd, {0, -1.0f, 0}, 2.6f);
+    float lum;
+    if (h.found) {
+      float shadow = soft_shadow(coarse, h.p + h.n * 0.01f, key, 0.02f, 6.0f, 10.0f, 40);
+      float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
+      float diffuse = std::max(dot(h.n, key), 0.0f) * shadow;
+      Vec3 half = normalize(key - rd);
+      float spec = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
+      float albedo = 0.82f - 0.25f * marble_veins(h.p);
+      float fill_light = 0.14f * (0.6f + 0.4f * h.n.y) * ao;
+      float rim = 0.25f * std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) * ao;
+      lum = albedo * (0.95f * diffuse + fill_light) + 0.22f * spec + rim * 0.5f;
+    } else {
+      // Dark studio wall, lit from the key light's side.
+      float glow = std::exp(-((u - 0.3f) * (u - 0.3f) + (v - 0.35f) * (v - 0.35f)) * 4.0f);
+      lum = 0.06f + 0.22f * glow;
+    }
+    Vec3 c = sepia(std::pow(lum, 0.85f)) * vignette(u, v, 0.55f);
+    return film_grain(c, u, v, 301u, 0.04f);
+  });
+  return im;
+}
+
+// ---- the kiss ----------------------------------------------------------------------------
+
+namespace {
+
+const HeadShape kHim{1.1f, 1.12f, 1.25f, false, false};
+const HeadShape kHer{0.86f, 0.88f, 0.75f, false, true};
+
+// Head-local coordinates of a world point for a head at `centre` turned by yaw and nodded
+// by pitch (positive pitch lifts the chin).
+Vec3 to_head(Vec3 p, Vec3 centre, float yaw, float pitch) {
+  return rot_x(rot_y(p - centre, yaw), pitch);
+}
+
+struct Pose {
+  Vec3 centre;
+  float yaw, pitch;
+};
+const Pose kHimPose{{-0.98f, 0.05f, 0.0f}, -kPi / 2.0f + 0.22f, 0.12f};
+const Pose kHerPose{{0.98f, -0.12f, 0.05f}, kPi / 2.0f + 0.18f, -0.2f};
+
+Vec3 to_head(Vec3 p, const Pose &pose) {
+  return to_head(p, pose.centre, pose.yaw, pose.pitch);
+}
+
+float his_distance(Vec3 p, bool detail) {
+  return head_distance(to_head(p, kHimPose), kHim, detail);
+}
+float her_distance(Vec3 p, bool detail) {
+  return head_distance(to_head(p, kHerPose), kHer, detail);
+}
+float kiss_distance(Vec3 p, bool detail) {
+  return std::min(his_distance(p, detail), her_distance(p, detail));
+}
+
+} // namespace
+
+Image make_kiss() {
+  Image im = make_image(kFrameW, kFrameH);
+  Camera cam = make_camera({0.0f, -0.25f, 5.6f}, {0.0f, -0.2f, 0.0f}, 38.0f, 4.0f / 3.0f);
+  Vec3 back = normalize({0.0f, 0.55f, -0.8f}), front = normalize({0.45f, 0.35f, 0.85f});
+  auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
+  auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
+  fill(im, [&](float u, float v) {
+    Vec3 rd = camera_ray(cam, u, v);
+    float gx = u - 0.5f, gy = v - 0.4f;
+    Vec3 glow = Vec3{1.0f, 0.55f, 0.22f} * (0.75f * std::exp(-(gx * gx * 5.0f + gy * gy * 3.0f)));
+    Vec3 background = Vec3{0.09f, 0.035f, 0.02f} + glow;
+    Hit h = trace_bounded(sdf, cam.eye, rd, {0, -0.3f, 0}, 2.9f);
+    Vec3 c = background;
+    if (h.found) {
+      bool his = his_distance(h.p, false) < her_distance(h.p, false);
+      HeadPart part = head_part(to_head(h.p, his ? kHimPose : kHerPose), his ? kHim : kHer);
+      Vec3 skin = his ? Vec3{0.8f, 0.52f, 0.36f} : Vec3{0.92f, 0.66f, 0.52f};
+      Vec3 albedo = part == HeadPart::hair
+                        ? (his ? Vec3{0.16f, 0.1f, 0.07f} : Vec3{0.35f, 0.16f, 0.08f})
+                    : part == HeadPart::lips ? skin * Vec3{1.0f, 0.75f, 0.72f}
+                                             : skin;
+      float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
+      float sb = soft_shadow(coarse, h.p + h.n * 0.01f, back, 0.02f, 5.0f, 8.0f, 32);
+      float sf = soft_shadow(coarse, h.p + h.n * 0.01f, front, 0.02f, 5.0f, 8.0f, 32);
+      float wrap_back = clamp01((dot(h.n, back) + 0.25f) / 1.25f) * sb;
+      float wrap_front = clamp01((dot(h.n, front) + 0.2f) / 1.2f) * sf;
+      float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 2.5f);
+      Vec3 warm_key{1.0f, 0.7f, 0.4f}, warm_fill{0.55f, 0.35f, 0.25f};
+      c = albedo * (warm_key * (1.3f * wrap_back) + warm_fill * (0.55f * wrap_front) +
+                    Vec3{0.12f, 0.06f, 0.05f} * ao) +
+          Vec3{1.0f, 0.65f, 0.35f} * (0.35f * rim * ao * (0.3f + 0.7f * sb));
+      Vec3 half = normalize(back - rd);
+      c = c +
+          Vec3{1.0f, 0.8f, 0.6f} * (0.15f * std::pow(std::max(dot(h.n, half), 0.0f), 30.0f) * sb);
+    }
+    c = c * vignette(u, v, 0.6f);
+    return film_grain(c, u, v, 311u, 0.03f);
+  });
+  return im;
+}
+
+// ---- the skull ---------------------------------------------------------------------------
+
+namespace {
+
+float teeth_row(Vec3 p, Vec3 centre, float radius, float y_half) {
+  // Teeth stand on an arc: snap the angle to the nearest tooth and measure a rounded box there.
+  Vec3 q = p - centre;
+  float angle = std::atan2(q.x, q.z);
+  const float step = 0.16f;
+  float snapped = std::clamp(std::round(angle / step), -5.0f, 5.0f) * step;
+  Vec3 local = rot_y(q, -snapped) - Vec3{0, 0, radius};
+  float width = 0.045f - 0.008f * std::fabs(snapped);
+  return sd_box(local, {width, y_half, 0.035f}, 0.02f);
+}
+
+float skull_distance(Vec3 p) {
+  Vec3 q{std::fabs(p.x), p.y, p.z};
+  float d = sd_ellipsoid(p - Vec3{0, 0.3f, -0.12f}, {0.74f, 0.76f, 0.92f});            // vault
+  d = smin(d, sd_ellipsoid(p - Vec3{0, -0.18f, 0.34f}, {0.56f, 0.48f, 0.45f}), 0.2f);  // face
+  d = smin(d, sd_capsule(q, {0.0f, 0.12f, 0.7f}, {0.38f, 0.12f, 0.6f}, 0.07f), 0.08f); // brow
+  d = smin(d, sd_capsule(q, {0.42f, -0.2f, 0.5f}, {0.66f, -0.15f, 0.0f}, 0.065f),
+           0.08f);                                                   // cheek arch
+  d = smax(d, -sd_sphere(q - Vec3{0.78f, 0.05f, 0.2f}, 0.2f), 0.1f); // temples
+  d = smax(d, -sd_ellipsoid(q - Vec3{0.25f, -0.02f, 0.74f}, {0.17f, 0.15f, 0.26f}),
+           0.04f); // orbits
+  float nasal = sd_ellipsoid(p - Vec3{0, -0.28f, 0.78f}, {0.075f, 0.13f, 0.25f});
+  d = smax(d, -nasal, 0.03f);
+  d = smin(d, sd_ellipsoid(p - Vec3{0, -0.52f, 0.52f}, {0.3f, 0.13f, 0.24f}), 0.08f); // upper jaw
+  d = smax(d, -(p.y + 0.6f), 0.02f); // the upper jaw ends above the teeth
+  d = std::min(d, teeth_row(p, {0, -0.66f, 0.38f}, 0.3f, 0.06f));
+  // Lower jaw: chin, body and the rising branches.
+  float jaw = sd_ellipsoid(p - Vec3{0, -0.9f, 0.56f}, {0.22f, 0.1f, 0.12f});
+  jaw = smin(jaw, sd_capsule(q, {0.12f, -0.88f, 0.58f}, {0.44f, -0.82f, 0.14f}, 0.075f), 0.08f);
+  jaw = smin(jaw, sd_capsule(q, {0.44f, -0.82f, 0.14f}, {0.5f, -0.35f, -0.02f}, 0.07f), 0.06f);
+  jaw = smax(jaw, -(-0.76f - p.y), 0.02f);
+  jaw = std::min(jaw, teeth_row(p, {0, -0.76f, 0.36f}, 0.27f, 0.05f));
+  return std::min(d, jaw);
+}
+
+} // namespace
+
+Image make_cranium() {
+  Image im = make_image(kFrameW, kFrameH);
+  Camera cam = make_camera({1.3f, 0.45f, 4.3f}, {0.02f, -0.15f, 0.0f}, 36.0f, 4.0f / 3.0f);
+  Vec3 key = normalize({-0.5f, 0.7f, 0.6f});
+  fill(im, [&](float u, float v) {
+    Vec3 rd = camera_ray(cam, u, v);
+    Hit h = trace_bounded(skull_distance, cam.eye, rd, {0, -0.1f, 0.05f}, 1.5f);
+    if (!h.found)
+      return Vec3{0, 0, 0}; // black is where the frame stays as it is
+    float ao = ambient_occlusion(skull_distance, h.p, h.n, 0.3f);
+    float sh = soft_shadow(skull_distance, h.p + h.n * 0.01f, key, 0.02f, 4.0f, 10.0f, 40);
+    float diffuse = clamp01((dot(h.n, key) + 0.15f) / 1.15f) * sh;
+    float porous = 0.92f + 0.08f * fbm3(h.p * 20.0f, 2, 9u);
+    Vec3 bone = Vec3{0.95f, 0.9f, 0.8f} * porous;
+    float spec = std::pow(std::max(dot(h.n, normalize(key - rd)), 0.0f), 20.0f) * sh;
+    return bone * ((0.85f * diffuse + 0.25f) * ao) + Vec3{1, 1, 1} * (0.12f * spec);
+  });
+  return im;
+}

@@ -1,0 +1,232 @@
+// Ray-marched scenes: the desert landscape and the two mirror-ball sphere maps.
+#include "noise.h"
+#include "pictures.h"
+#include "raymarch.h"
+
+namespace {
+
+// ---- desert landscape --------------------------------------------------------------------
+
+// Dune field: sharp crests from folded noise over a slow swell, and flat-topped mesas far off.
+float dune_height(float x, float z, int octaves) {
+  float wx = x + 30.0f * fbm(x * 0.004f, z * 0.004f, 2, 0.5f, 401u);
+  float crest = 0.0f, amp = 1.0f, f = 1.0f / 90.0f;
+  for (int o = 0; o < octaves; ++o) {
+    float n = 1.0f - std::fabs(gradient_noise(wx * f, z * f * 1.7f, 402u + o));
+    crest += amp * n * n;
+    amp *= 0.35f;
+    f *= 2.3f;
+  }
+  float swell = fbm(x * 0.0025f, z * 0.0025f, 3, 0.5f, 403u);
+  float mesa = smoothstep(0.32f, 0.38f, fbm(x * 0.0016f + 3.0f, z * 0.0016f, 3, 0.5f, 404u));
+  float far = smoothstep(500.0f, 1100.0f, z);
+  return 14.0f * crest + 18.0f * swell + 85.0f * mesa * far;
+}
+
+Vec3 desert_sky(Vec3 rd, Vec3 sun) {
+  float e = std::max(rd.y, 0.0f);
+  Vec3 sky = mix(Vec3{0.93f, 0.9f, 0.84f}, Vec3{0.38f, 0.57f, 0.84f}, std::pow(e, 0.45f));
+  float s = std::max(dot(rd, sun), 0.0f);
+  sky = sky + Vec3{1.0f, 0.85f, 0.6f} * (0.35f * std::pow(s, 8.0f) + 0.5f * std::pow(s, 90.0f));
+  if (s > 0.9995f)
+    sky = Vec3{1.6f, 1.5f, 1.3f};
+  // Thin streaks of high cloud.
+  if (rd.y > 0.0f) {
+    float d = 1.0f / (rd.y + 0.08f);
+    float c = smoothstep(0.1f, 0.6f, fbm(rd.x * d * 1.5f, rd.z * d * 6.0f, 5, 0.55f, 405u));
+    sky = mix(sky, Vec3{1.0f, 0.98f, 0.95f}, 0.55f * c * smoothstep(0.0f, 0.15f, rd.y));
+  }
+  return sky;
+}
+
+// ---- mirror-ball environments ------------------------------------------------------------
+
+struct Environment {
+  float (*distance)(Vec3 p);
+  Vec3 (*albedo)(Vec3 p);
+  Vec3 (*sky)(Vec3 rd);
+  Vec3 sun;
+  Vec3 sun_colour;
+};
+
+// Golden ball among columns on a sand floor.
+float columns_distance(Vec3 p) {
+  float d = p.y + 0.0f;
+  for (int i = 0; i < 7; ++i) {
+    float a = i * 2.0f * kPi / 7.0f + 0.3f;
+    Vec3 c{5.0f * std::cos(a), 0.0f, 5.0f * std::sin(a)};
+    Vec3 q = p - c;
+    float shaft = sd_cylinder_y(q - Vec3{0, 2.5f, 0}, 0.38f + 0.04f * std::cos(q.y * 0.5f), 2.5f);
+    float cap = sd_box(q - Vec3{0, 5.1f, 0}, {0.6f, 0.15f, 0.6f}, 0.03f);
+    float base = sd_box(q - Vec3{0, 0.12f, 0}, {0.62f, 0.12f, 0.62f}, 0.03f);
+    d = std::min(d, std::min(shaft, std::min(cap, base)));
+  }
+  d = std::min(d, sd_sphere(p - Vec3{2.2f, 0.5f, -2.0f}, 0.5f));
+  d = std::min(d, sd_box(p - Vec3{-2.4f, 0.6f, 1.6f}, {0.6f, 0.6f, 0.6f}, 0.05f));
+  return d;
+}
+Vec3 columns_albedo(Vec3 p) {
+  if (p.y < 0.01f) {
+    float ripple =
+        0.5f + 0.5f * std::sin(p.x * 6.0f + 2.0f * fbm(p.x * 0.3f, p.z * 0.3f, 3, 0.5f, 411u));
+    return Vec3{0.85f, 0.66f, 0.42f} * (0.85f + 0.15f * ripple);
+  }
+  return Vec3{0.92f, 0.88f, 0.8f};
+}
+Vec3 columns_sky(Vec3 rd) {
+  float e = std::max(rd.y, 0.0f);
+  return mix(Vec3{1.0f, 0.88f, 0.66f}, Vec3{0.35f, 0.55f, 0.9f}, std::pow(e, 0.5f));
+}
+
+// Standing slabs on a salt floor under a dusk sky; the picture is then inverted.
+float slabs_distance(Vec3 p) {
+  float d = p.y;
+  for (int i = 0; i < 9; ++i) {
+    float a = i * 2.0f * kPi / 9.0f;
+    Vec3 q = rot_y(p - Vec3{6.0f * std::cos(a), 0, 6.0f * std::sin(a)}, -a);
+    float h = 2.0f + 1.5f * hash01(i, 0, 0, 421u);
+    d = std::min(d, sd_box(q - Vec3{0, h, 0}, {0.35f, h, 0.9f}, 0.08f));
+  }
+  d = std::min(d, sd_torus_y(p - Vec3{0, 0.15f, 0}, 3.0f, 0.15f));
+  return d;
+}
+Vec3 slabs_albedo(Vec3 p) {
+  if (p.y < 0.01f) {
+    Cells c = cells_tiled(p.x * 0.05f, p.z * 0.05f, 8, 0.9f, 422u);
+    float crack = smoothstep(0.06f, 0.0f, c.f2 - c.f1);
+    return Vec3{0.95f, 0.95f, 0.95f} * (1.0f - 0.5f * crack);
+  }
+  return Vec3{0.5f, 0.48f, 0.46f};
+}
+Vec3 slabs_sky(Vec3 rd) {
+  float e = std::max(rd.y, 0.0f);
+  Vec3 sky = mix(Vec3{1.0f, 0.55f, 0.25f}, Vec3{0.15f, 0.12f, 0.35f}, std::pow(e, 0.4f));
+  float bands =
+      smoothstep(0.2f, 0.6f, fbm(rd.x / (rd.y + 0.1f), rd.z / (rd.y + 0.1f) * 3.0f, 4, 0.5f, 423u));
+  return mix(sky, Vec3{0.3f, 0.15f, 0.2f}, 0.6f * bands * smoothstep(0.0f, 0.2f, e));
+}
+
+Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
+  float t = trace(env.distance, ro, rd, 60.0f, 140);
+  if (t < 0.0f)
+    return env.sky(rd);
+  Vec3 p = ro + rd * t;
+  Vec3 n = sdf_normal(env.distance, p);
+  float sh = soft_shadow(env.distance, p + n * 0.01f, env.sun, 0.02f, 20.0f, 12.0f, 40);
+  float ao = ambient_occlusion(env.distance, p, n, 0.6f);
+  Vec3 a = env.albedo(p);
+  Vec3 lit = env.sun_colour * (std::max(dot(n, env.sun), 0.0f) * sh) + env.sky(n) * (0.35f * ao);
+  Vec3 c = a * lit;
+  return mix(c, env.sky(rd), clamp01(t / 60.0f) * 0.5f);
+}
+
+// Sphere map of a mirror ball as OpenGL samples it: eye space, the viewer on +z; texture t
+// grows with the reflection's y, so the sky lands in the picture's lower rows.
+Image sphere_map(const Environment &env,
+                 const std::function<Vec3(Vec3 env, float facing)> &finish) {
+  const int size = 512;
+  Vec3 ball{0.0f, 1.3f, 0.0f};
+  Image im = make_image(size, size);
+  fill(im, [&](float u, float v) {
+    float x = 2.0f * u - 1.0f, y = 2.0f * v - 1.0f;
+    float r = std::sqrt(x * x + y * y);
+    if (r > 0.995f) // outside the disc repeat the rim, which filtering may reach
+      x *= 0.995f / r, y *= 0.995f / r, r = 0.995f;
+    Vec3 n{x, y, std::sqrt(1.0f - r * r)};
+    Vec3 rd = reflect(Vec3{0, 0, -1}, n);
+    Vec3 c = environment(env, ball + n * 1.0f, rd);
+    return finish(c, n.z);
+  });
+  return im;
+}
+
+} // namespace
+
+Image make_desert1() {
+  const int w = 1024, h = 512;
+  Image im = make_image(w, h);
+  Camera cam = make_camera({0.0f, 34.0f, 0.0f}, {0.0f, 26.0f, 100.0f}, 40.0f, float(w) / h);
+  Vec3 sun = normalize({-0.7f, 0.28f, 0.65f});
+  fill(im, [&](float u, float v) {
+    Vec3 rd = camera_ray(cam, u, v);
+    Vec3 sky = desert_sky(rd, sun);
+    if (rd.y > 0.08f)
+      return sky;
+    // March the height field with steps that grow with distance.
+    float t = 1.0f, prev_t = t;
+    bool hit = false;
+    for (int i = 0; i < 300 && t < 3000.0f; ++i) {
+      Vec3 p = cam.eye + rd * t;
+      float gap = p.y - dune_height(p.x, p.z, t < 400.0f ? 3 : 2);
+      if (gap < 0.0f) {
+        // Refine between the last point above and this one.
+        float a = prev_t, b = t;
+        for (int k = 0; k < 6; ++k) {
+          float m = 0.5f * (a + b);
+          Vec3 q = cam.eye + rd * m;
+          (q.y - dune_height(q.x, q.z, 3) < 0.0f ? b : a) = m;
+        }
+        t = 0.5f * (a + b);
+        hit = true;
+        break;
+      }
+      prev_t = t;
+      t += std::max(0.4f * gap, 0.01f * t);
+    }
+    if (!hit)
+      return sky;
+    Vec3 p = cam.eye + rd * t;
+    float e = 0.05f + 0.002f * t;
+    float hx = dune_height(p.x + e, p.z, 3) - dune_height(p.x - e, p.z, 3);
+    float hz = dune_height(p.x, p.z + e, 3) - dune_height(p.x, p.z - e, 3);
+    Vec3 n = normalize({-hx, 2.0f * e, -hz});
+    // Wind ripples on the near sand.
+    float ripple =
+        std::sin(p.z * 2.2f + p.x * 0.6f + 3.0f * gradient_noise(p.x * 0.1f, p.z * 0.1f, 406u));
+    n = normalize(n + Vec3{0.0f, 0.0f, 0.08f * ripple * smoothstep(200.0f, 20.0f, t)});
+    // Soft shadow along the sun ray over the height field.
+    float shadow = 1.0f;
+    for (float s = 2.0f; s < 600.0f; s *= 1.18f) {
+      Vec3 q = p + sun * s;
+      float gap = q.y - dune_height(q.x, q.z, 2);
+      shadow = std::min(shadow, clamp01(8.0f * gap / s));
+      if (shadow <= 0.0f)
+        break;
+    }
+    float mesa = smoothstep(500.0f, 1100.0f, p.z) * smoothstep(40.0f, 70.0f, p.y);
+    Vec3 sand = mix(Vec3{0.93f, 0.7f, 0.45f}, Vec3{0.78f, 0.5f, 0.34f}, mesa);
+    Vec3 lit = Vec3{1.0f, 0.9f, 0.75f} * (1.25f * std::max(dot(n, sun), 0.0f) * shadow) +
+               Vec3{0.45f, 0.55f, 0.75f} * (0.35f * (0.5f + 0.5f * n.y));
+    Vec3 c = sand * lit;
+    float haze = 1.0f - std::exp(-t / 1400.0f);
+    return mix(c, Vec3{0.9f, 0.86f, 0.8f}, haze);
+  });
+  return im;
+}
+
+Image make_gold() {
+  Environment env{columns_distance,
+                  columns_albedo,
+                  columns_sky,
+                  normalize({0.5f, 0.8f, 0.4f}),
+                  {1.3f, 1.15f, 0.95f}};
+  return sphere_map(env, [](Vec3 c, float facing) {
+    Vec3 gold{1.0f, 0.74f, 0.3f};
+    float fresnel = std::pow(1.0f - facing, 5.0f);
+    Vec3 tint = mix(gold, Vec3{1, 1, 1}, fresnel);
+    return c * tint * 1.1f;
+  });
+}
+
+Image make_inverse() {
+  Environment env{slabs_distance,
+                  slabs_albedo,
+                  slabs_sky,
+                  normalize({-0.6f, 0.35f, -0.5f}),
+                  {1.2f, 0.8f, 0.6f}};
+  return sphere_map(env, [](Vec3 c, float facing) {
+    Vec3 inv = Vec3{1, 1, 1} - clamp01(c);
+    Vec3 cold{0.55f, 0.78f, 1.0f};
+    return inv * cold * (0.85f + 0.15f * facing);
+  });
+}

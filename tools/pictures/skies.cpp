@@ -1,0 +1,97 @@
+// Dome skies: u runs around the horizon and wraps, the top row is the zenith, the bottom the
+// horizon.
+#include "noise.h"
+#include "pictures.h"
+
+namespace {
+
+const int kWidth = 1024, kHeight = 512;
+
+// Elevation of a row in radians: pi/2 at the top row, 0 at the bottom.
+float elevation(float v) {
+  return (1.0f - v) * kPi / 2.0f;
+}
+
+// Clouds thin out to clear sky at the zenith, where every texel of the top row meets.
+float zenith_clear(float e) {
+  return smoothstep(0.97f, 0.8f, e / (kPi / 2.0f));
+}
+
+// Distance across a flat cloud layer seen at this elevation, in lattice cells; the layer's
+// foreshortening makes clouds thin out into streaks towards the horizon.
+float layer_distance(float e, float cells_per_unit) {
+  return cells_per_unit * std::min(std::cos(e) / std::max(std::sin(e), 0.03f), 30.0f);
+}
+
+Vec3 gradient3(Vec3 horizon, Vec3 middle, Vec3 zenith, float e) {
+  float t = e / (kPi / 2.0f);
+  return t < 0.3f ? mix(horizon, middle, smoothstep(0.0f, 0.3f, t))
+                  : mix(middle, zenith, smoothstep(0.3f, 1.0f, t));
+}
+
+} // namespace
+
+Image make_taevas() {
+  Image im = make_image(kWidth, kHeight);
+  fill(im, [](float u, float v) {
+    float e = elevation(v);
+    Vec3 sky = gradient3({0.8f, 0.87f, 0.95f}, {0.45f, 0.63f, 0.88f}, {0.14f, 0.33f, 0.72f}, e);
+    float d = layer_distance(e, 1.3f);
+    // Cirrus: long fibres along u, broken up by a slower mask.
+    float fibres = fbm_wrap_u(u, d * 4.0f, 6, 6, 0.6f, 101u);
+    float mask = fbm_wrap_u(u, d * 0.8f, 3, 4, 0.5f, 102u);
+    float wisps = smoothstep(0.05f, 0.5f, mask) * smoothstep(-0.1f, 0.45f, fibres);
+    float puffs = smoothstep(0.25f, 0.6f, fbm_wrap_u(u, d * 1.5f, 8, 5, 0.55f, 103u)) *
+                  smoothstep(0.1f, 0.4f, mask + 0.2f);
+    float fade = smoothstep(0.02f, 0.25f, e);
+    float cover = clamp01(0.8f * wisps + 0.6f * puffs) * fade * zenith_clear(e);
+    Vec3 cloud = mix(Vec3{0.85f, 0.88f, 0.93f}, Vec3{1, 1, 1}, clamp01(fibres + 0.5f));
+    return mix(sky, cloud, cover);
+  });
+  return im;
+}
+
+Image make_taevas2() {
+  Image im = make_image(kWidth, kHeight);
+  fill(im, [](float u, float v) {
+    float e = elevation(v);
+    Vec3 sky = gradient3({0.94f, 0.92f, 0.86f}, {0.8f, 0.82f, 0.84f}, {0.6f, 0.68f, 0.8f}, e);
+    float d = layer_distance(e, 0.7f);
+    float veil = fbm_wrap_u(u, d, 4, 5, 0.5f, 111u);
+    float fine = fbm_wrap_u(u, d * 3.0f, 10, 3, 0.5f, 112u);
+    float cover = (0.2f + clamp01(0.15f + 0.5f * veil + 0.1f * fine) * zenith_clear(e)) * 0.55f;
+    Vec3 haze{0.96f, 0.95f, 0.93f};
+    Vec3 c = mix(sky, haze, cover);
+    // A faint warm glow where the sun hides in the haze.
+    float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 6.0f) *
+                 smoothstep(0.9f, 0.1f, e / (kPi / 2.0f));
+    return c + Vec3{0.05f, 0.035f, 0.0f} * glow;
+  });
+  return im;
+}
+
+Image make_taevas3() {
+  Image im = make_image(kWidth, kHeight);
+  fill(im, [](float u, float v) {
+    float e = elevation(v);
+    float t = e / (kPi / 2.0f);
+    Vec3 sky = gradient3({1.0f, 0.52f, 0.18f}, {0.62f, 0.24f, 0.34f}, {0.08f, 0.07f, 0.22f}, e);
+    float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.5f)), 3.0f);
+    sky = sky + Vec3{0.6f, 0.35f, 0.1f} * (glow * std::pow(1.0f - t, 6.0f));
+    float d = layer_distance(e, 1.1f);
+    auto density = [&](float dd) {
+      float n = fbm_wrap_u(u, dd, 5, 6, 0.55f, 121u);
+      return smoothstep(-0.05f, 0.35f, n);
+    };
+    float here = density(d);
+    // Cloud undersides face the low sun: lit where the cloud thins towards the horizon.
+    float towards_sun = density(d + 0.35f);
+    float rim = clamp01((here - towards_sun) * 2.5f + 0.15f) * (0.4f + 0.6f * glow);
+    Vec3 body = mix(Vec3{0.2f, 0.1f, 0.17f}, Vec3{0.45f, 0.2f, 0.22f}, 1.0f - t);
+    Vec3 lit{1.0f, 0.58f, 0.25f};
+    Vec3 cloud = mix(body, lit, rim);
+    float cover = here * smoothstep(0.0f, 0.12f, e) * (0.55f + 0.45f * t) * zenith_clear(e);
+    return mix(sky, cloud, cover * 0.92f);
+  });
+  return im;
+}

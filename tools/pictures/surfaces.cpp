@@ -1,0 +1,231 @@
+// Tileable surfaces: sand, coarse sand, salt, stone with holes, granite and the canvas weave.
+#include "noise.h"
+#include "pictures.h"
+
+#include <functional>
+
+namespace {
+
+struct Surface {
+  float height; // in pixels of relief
+  Vec3 albedo;
+  float occlusion; // 0..1, multiplies the light
+};
+
+// Evaluates the surface on a wrapping grid and lights it from normals taken by wrap-around
+// differences, so the shading is as seamless as the surface itself.
+Image shade_tiled(int size, const std::function<Surface(float u, float v)> &surface, Vec3 light,
+                  float ambient) {
+  std::vector<Surface> s(size_t(size) * size);
+  parallel_rows(size, [&](int y) {
+    for (int x = 0; x < size; ++x)
+      s[size_t(y) * size + x] = surface((x + 0.5f) / size, (y + 0.5f) / size);
+  });
+  auto h = [&](int x, int y) {
+    return s[size_t((y + size) % size) * size + (x + size) % size].height;
+  };
+  light = normalize(light);
+  Image im = make_image(size, size);
+  parallel_rows(size, [&](int y) {
+    for (int x = 0; x < size; ++x) {
+      Vec3 n =
+          normalize({0.5f * (h(x - 1, y) - h(x + 1, y)), 0.5f * (h(x, y + 1) - h(x, y - 1)), 1.0f});
+      const Surface &p = s[size_t(y) * size + x];
+      float lit = ambient + (1.0f - ambient) * std::max(dot(n, light), 0.0f) / light.z;
+      at(im, x, y) = p.albedo * (lit * p.occlusion);
+    }
+  });
+  return im;
+}
+
+float fract(float x) {
+  return x - std::floor(x);
+}
+
+// Per-pixel grain that depends only on the texel, so it tiles by construction.
+float grain(float u, float v, int size, uint32_t seed) {
+  return hash01(int(u * size), int(v * size), 0, seed);
+}
+
+// Openings of the stone: round holes in some cells and cracks along some cell borders.
+// 1 where the surface is open.
+float stone_openness(float u, float v) {
+  Cells holes = cells_tiled(u, v, 5, 0.85f, 61u);
+  float radius = 0.12f + 0.16f * hash01(int(holes.id * 1e6f), 0, 0, 62u);
+  float hole = holes.id < 0.4f ? smoothstep(radius + 0.03f, radius - 0.03f, holes.f1) : 0.0f;
+  float wu = u + 0.012f * fbm_tiled(u, v, 6, 3, 0.5f, 63u);
+  float wv = v + 0.012f * fbm_tiled(u, v, 6, 3, 0.5f, 64u);
+  Cells plates = cells_tiled(wu, wv, 4, 0.9f, 65u);
+  float edge = plates.f2 - plates.f1;
+  float which = smoothstep(0.0f, 0.25f, fbm_tiled(u, v, 3, 3, 0.5f, 66u));
+  float crack = smoothstep(0.05f, 0.02f, edge) * which;
+  return std::max(hole, crack);
+}
+
+} // namespace
+
+Image make_hiekka() {
+  const int size = 512;
+  return shade_tiled(
+      size,
+      [](float u, float v) {
+        // Whole numbers of ripples across the tile keep the crests continuous over the seam.
+        float warp = 1.3f * fbm_tiled(u, v, 3, 4, 0.5f, 11u);
+        float phase = 20.0f * v + 3.0f * u + warp;
+        float s = fract(phase);
+        float ripple = s < 0.72f ? smoothstep(0.0f, 1.0f, s / 0.72f)
+                                 : smoothstep(1.0f, 0.0f, (s - 0.72f) / 0.28f);
+        float g = grain(u, v, size, 12u);
+        float swell = fbm_tiled(u, v, 2, 3, 0.5f, 13u);
+        Surface p;
+        p.height = 5.0f * ripple + 6.0f * swell + 0.35f * g;
+        Vec3 light_sand{0.9f, 0.76f, 0.55f}, heavy_sand{0.7f, 0.53f, 0.34f};
+        p.albedo = mix(heavy_sand, light_sand, 0.55f + 0.45f * ripple) * (0.9f + 0.2f * g);
+        p.occlusion = 1.0f;
+        return p;
+      },
+      {0.75f, 0.45f, 0.5f}, 0.35f);
+}
+
+Image make_hiekka2() {
+  const int size = 512;
+  return shade_tiled(
+      size,
+      [](float u, float v) {
+        Surface p;
+        float g = grain(u, v, size, 21u);
+        float g2 = grain(u * 0.5f, v * 0.5f, size, 22u);
+        float lumps = fbm_tiled(u, v, 8, 5, 0.55f, 23u);
+        p.height = 4.0f * lumps + 1.2f * g + 0.8f * g2;
+        p.albedo = Vec3{0.74f, 0.6f, 0.42f} * (0.8f + 0.25f * g2 + 0.1f * lumps);
+        p.occlusion = 1.0f;
+        // Two sizes of pebbles; a cell holds one when its number says so.
+        const int counts[2] = {9, 22};
+        const float sizes[2] = {0.42f, 0.32f};
+        for (int layer = 0; layer < 2; ++layer) {
+          float wu = u + 0.02f * fbm_tiled(u, v, 8, 2, 0.5f, 24u + layer);
+          Cells c = cells_tiled(wu, v, counts[layer], 0.8f, 25u + layer);
+          if (c.id > 0.55f)
+            continue;
+          float radius = sizes[layer] * (0.6f + 0.6f * fract(c.id * 7.31f));
+          if (c.f1 < radius) {
+            float t = c.f1 / radius;
+            float dome = std::sqrt(1.0f - t * t);
+            p.height += (layer == 0 ? 26.0f : 12.0f) * dome;
+            static const Vec3 stones[4] = {{0.55f, 0.53f, 0.5f},
+                                           {0.48f, 0.36f, 0.26f},
+                                           {0.72f, 0.58f, 0.4f},
+                                           {0.3f, 0.28f, 0.27f}};
+            Vec3 base = stones[int(fract(c.id * 13.7f) * 4.0f) & 3];
+            float mottle = 0.85f + 0.3f * fbm_tiled(u, v, 32, 2, 0.5f, 27u + layer);
+            p.albedo = mix(p.albedo, base * mottle, smoothstep(1.0f, 0.85f, t));
+          } else {
+            p.occlusion *= 1.0f - 0.45f * smoothstep(radius * 1.35f, radius, c.f1);
+          }
+        }
+        return p;
+      },
+      {-0.6f, 0.5f, 0.6f}, 0.3f);
+}
+
+Image make_salty() {
+  const int size = 1024;
+  return shade_tiled(
+      size,
+      [](float u, float v) {
+        float wu = u + 0.015f * fbm_tiled(u, v, 5, 3, 0.5f, 31u);
+        float wv = v + 0.015f * fbm_tiled(u, v, 5, 3, 0.5f, 32u);
+        Cells big = cells_tiled(wu, wv, 9, 0.9f, 33u);
+        Cells small = cells_tiled(wu, wv, 26, 0.9f, 34u);
+        float e = big.f2 - big.f1, e2 = small.f2 - small.f1;
+        float ridge = smoothstep(0.16f, 0.0f, e);
+        float crack = smoothstep(0.035f, 0.0f, e);
+        float fine = smoothstep(0.05f, 0.0f, e2) * 0.5f;
+        float crust = fbm_tiled(u, v, 16, 4, 0.5f, 35u);
+        float g = grain(u, v, size, 36u);
+        Surface p;
+        p.height = 9.0f * ridge - 7.0f * crack + 2.0f * fine + 1.5f * crust + 0.4f * g;
+        Vec3 white{0.97f, 0.97f, 0.95f}, shade{0.78f, 0.81f, 0.85f};
+        p.albedo = mix(white, shade, clamp01(0.35f + 0.5f * crust)) * (0.94f + 0.06f * g);
+        p.albedo = mix(p.albedo, Vec3{0.42f, 0.43f, 0.46f}, crack * 0.85f);
+        p.occlusion = 1.0f - 0.25f * crack;
+        return p;
+      },
+      {0.5f, 0.6f, 0.65f}, 0.45f);
+}
+
+Image make_kivitex() {
+  const int size = 512;
+  return shade_tiled(
+      size,
+      [](float u, float v) {
+        float open = stone_openness(u, v);
+        float body = fbm_tiled(u, v, 4, 6, 0.55f, 51u);
+        float strata = std::sin(2.0f * kPi * (7.0f * v + 0.8f * fbm_tiled(u, v, 2, 3, 0.5f, 52u)));
+        float pits = smoothstep(0.55f, 0.8f, fbm_tiled(u, v, 24, 3, 0.5f, 53u));
+        float g = grain(u, v, size, 54u);
+        Surface p;
+        p.height = 10.0f * body + 2.0f * strata - 4.0f * pits + 0.4f * g - 14.0f * open;
+        Vec3 stone{0.64f, 0.57f, 0.48f}, dark{0.42f, 0.38f, 0.34f}, ochre{0.72f, 0.55f, 0.32f};
+        p.albedo = mix(stone, dark, clamp01(0.5f + 0.6f * body)) * (0.9f + 0.15f * g);
+        p.albedo =
+            mix(p.albedo, ochre, 0.35f * smoothstep(0.2f, 0.5f, fbm_tiled(u, v, 6, 3, 0.5f, 55u)));
+        p.albedo = p.albedo * (1.0f - 0.3f * pits);
+        p.occlusion = 1.0f - 0.8f * open;
+        return p;
+      },
+      {0.6f, 0.55f, 0.6f}, 0.35f);
+}
+
+Image make_kivialph() {
+  Image im = make_image(512, 512);
+  fill(im, [](float u, float v) {
+    float a = 1.0f - stone_openness(u, v);
+    return Vec3{a, a, a};
+  });
+  return im;
+}
+
+Image make_kivi2() {
+  const int size = 512;
+  return shade_tiled(
+      size,
+      [](float u, float v) {
+        Cells crystal = cells_tiled(u, v, 80, 1.0f, 71u);
+        float tone = crystal.id < 0.18f ? 0.16f : crystal.id < 0.42f ? 0.82f : 0.52f;
+        float mottle = fbm_tiled(u, v, 4, 5, 0.55f, 72u);
+        float vein = std::pow(ridged_tiled(u, v, 3, 3, 73u), 10.0f);
+        float g = grain(u, v, size, 74u);
+        Surface p;
+        p.height = 3.0f * mottle + 1.0f * tone + 0.5f * g - 2.0f * vein;
+        float grey = mix(tone, 0.55f, 0.35f) * (0.85f + 0.25f * mottle) + 0.35f * vein;
+        p.albedo = Vec3{grey * 0.97f, grey, grey * 1.03f} * (0.92f + 0.12f * g);
+        p.occlusion = 1.0f;
+        return p;
+      },
+      {-0.4f, 0.6f, 0.7f}, 0.4f);
+}
+
+Image make_canvas() {
+  Image im = make_image(512, 512);
+  const int threads = 64;
+  fill(im, [](float u, float v) {
+    float tu = u * threads, tv = v * threads;
+    int iu = int(tu), iv = int(tv);
+    float fu = tu - iu, fv = tv - iv;
+    // Plain weave: warp and weft take turns on top at every crossing.
+    bool warp_on_top = ((iu + iv) & 1) == 0;
+    float across = warp_on_top ? fu : fv, along = warp_on_top ? fv : fu;
+    int thread = warp_on_top ? iu : iv + threads;
+    float profile = std::sqrt(std::sin(kPi * across)) * (0.65f + 0.35f * std::sin(kPi * along));
+    float slub = 0.75f + 0.25f * fbm_tiled(warp_on_top ? 0.0f : u, warp_on_top ? v : 0.0f, 16, 3,
+                                           0.5f, 80u + uint32_t(thread));
+    float weave = profile * slub * (0.8f + 0.4f * hash01(thread, 0, 0, 81u));
+    float dx = u - 0.5f, dy = v - 0.5f;
+    float r = std::sqrt(dx * dx + dy * dy) / 0.7071f;
+    float vignette = std::pow(smoothstep(0.5f, 1.05f, r), 1.4f);
+    float c = 0.03f + 0.07f * weave + vignette * (0.75f + 0.2f * weave);
+    return Vec3{c * 0.88f, c * 0.95f, c};
+  });
+  return im;
+}
