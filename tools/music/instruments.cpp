@@ -149,18 +149,19 @@ void play_bass(Stereo &out, const Note &n, bool heavy) {
   Svf f1;
   const double hz = midi_to_hz(n.pitch);
   const Adsr env{0.003f, 0.35f, 0.75f, 0.04f};
-  const float res = heavy ? 0.55f : 0.45f;
+  const float res = heavy ? 0.35f : 0.45f;
   const float sub_level = heavy ? 0.9f : 0.55f;
   SvfCoef c;
   long long i = 0;
   render(out, n, 0.002, [&](double t) {
     if (i++ % 16 == 0) {
+      // The heavy bass stays open enough to fill the low band with harmonics, not just a sub.
       double sweep = (heavy ? 2600.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
-      c = svf_coef(float((heavy ? 170.0 : 240.0) + sweep), res);
+      c = svf_coef(float((heavy ? 520.0 : 240.0) + sweep), res);
     }
     float x = 0.5f * (osc_saw(a, hz * 1.003) + osc_saw(b, hz * 0.997));
     float y = svf_run(f1, c, x).low + sub_level * osc_sine(sub, hz * 0.5);
-    return mono(std::tanh(1.4f * y) * adsr_level(env, t, n.gate));
+    return mono(std::tanh((heavy ? 2.0f : 1.4f) * y) * adsr_level(env, t, n.gate));
   });
 }
 

@@ -129,12 +129,15 @@ Stereo mix_notes(const std::vector<Note> &notes, size_t frames, int threads) {
 }
 
 MasterReport master(Stereo &mix, double target_lufs, float ceiling) {
-  compress(mix, -16.0f, 2.0f, 0.01f, 0.2f);
+  // Bring the mix near its final level first, so that the bus compressor's threshold means the
+  // same thing whatever the instruments' levels add up to: it only rounds off the loudest hits.
+  const float pre = float(std::pow(10.0, (target_lufs - integrated_loudness(mix)) / 20.0));
   for (size_t i = 0; i < mix.l.size(); ++i) {
-    float g = float(master_gain(double(i) / kSampleRate));
+    float g = pre * float(master_gain(double(i) / kSampleRate));
     mix.l[i] *= g;
     mix.r[i] *= g;
   }
+  compress(mix, -6.0f, 2.0f, 0.015f, 0.2f);
   // The limiter takes some loudness away, so level, limit and measure until on target.
   Stereo out;
   MasterReport rep;

@@ -316,9 +316,13 @@ void add_section(std::vector<Note> &out, const Section &sec) {
   }
 
   if (sec.pad > 0.0f) {
-    for (long long bar = 0; bar * 16 < steps; ++bar) {
+    // A chord held over several bars is one long note, not a row of new attacks.
+    for (long long bar = 0; bar * 16 < steps;) {
       const std::vector<int> &chord = chord_at(bar * 16);
-      double gate = std::min(16.0, double(steps - bar * 16)) * st;
+      long long bars = 1;
+      while ((bar + bars) * 16 < steps && chord_at((bar + bars) * 16) == chord)
+        ++bars;
+      double gate = double(std::min(16 * bars, steps - bar * 16)) * st;
       for (size_t v = 0; v < chord.size(); ++v) {
         Note n;
         n.inst = Inst::Pad;
@@ -331,6 +335,7 @@ void add_section(std::vector<Note> &out, const Section &sec) {
         n.seed = seed_of(Inst::Pad, global0 + bar * 16, int(v));
         out.push_back(n);
       }
+      bar += bars;
     }
   }
 
