@@ -72,21 +72,27 @@ float head(Vec3 p, float hair) {
 TriMesh fish() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    float d = sd_ellipsoid(p, {0, 172, 20}, {26, 64, 112});
+    float d = sd_ellipsoid(p, {0, 172, 5}, {26, 64, 105});
     // Head: a blunter front with a jaw and a mouth.
     d = smin(d, sd_ellipsoid(p, {0, 165, -55}, {24, 48, 48}), 12);
     d = smax(d, -sd_capsule(p, {-30, 150, -100}, {30, 150, -100}, 4), 3);
     d = smin(d, sd_sphere(m, {17, 188, -62}, 10), 3);
     d = smax(d, -sd_sphere(m, {27, 189, -64}, 4), 2);
-    // Tail stalk and the forked tail fin.
-    d = smin(d, sd_round_cone(p, {0, 172, 100}, {0, 172, 150}, 18, 8), 10);
-    Vec3 fin = {p.x * 3.0f, p.y, p.z};
-    d = smin(d, sd_round_cone(fin, {0, 172, 140}, {0, 240, 182}, 9, 18), 5);
-    d = smin(d, sd_round_cone(fin, {0, 172, 140}, {0, 104, 182}, 9, 18), 5);
-    // Dorsal sail, belly fin and side fins.
-    d = smin(d, sd_round_cone(fin, {0, 215, -30}, {0, 262, 30}, 14, 10), 6);
-    d = smin(d, sd_round_cone(fin, {0, 220, 10}, {0, 250, 75}, 14, 8), 6);
-    d = smin(d, sd_round_cone(fin, {0, 118, 30}, {0, 90, 70}, 12, 8), 6);
+    // Tail stalk and the forked tail fin, a thin fan with a notch in its edge.
+    d = smin(d, sd_round_cone(p, {0, 172, 85}, {0, 172, 135}, 18, 8), 10);
+    float t = p.z - 125, w = std::fabs(p.y - 172);
+    float fan = std::max(
+        {(w - 8 - 1.8f * t) / 2.06f, -t, w - 70, p.z - 182 + 22 * std::max(0.0f, 1 - w / 60)});
+    d = smin(d, smax(fan, std::fabs(p.x) - 2.5f, 2), 4);
+    // Dorsal sail and belly fin, also thin; they rise in an arch along the back.
+    float along = std::clamp((p.z + 40) / 110, 0.0f, 1.0f);
+    float sail = std::max(
+        {p.y - 212 - 55 * std::sin(kPi * std::pow(along, 0.7f)), 200 - p.y, -(p.z + 40), p.z - 70});
+    d = smin(d, smax(sail, std::fabs(p.x) - 2.5f, 2), 5);
+    float under = std::clamp((p.z - 20) / 60, 0.0f, 1.0f);
+    float belly = std::max(
+        {118 - 36 * std::sin(kPi * std::pow(under, 0.6f)) - p.y, p.y - 130, -(p.z - 20), p.z - 80});
+    d = smin(d, smax(belly, std::fabs(p.x) - 2.5f, 2), 5);
     Vec3 side = rotate_x(Vec3{m.x - 22, p.y - 140, p.z + 20}, -0.5f);
     d = smin(d, sd_ellipsoid(side, {0, 0, 12}, {3, 8, 24}), 4);
     // Faint scales.
@@ -158,24 +164,31 @@ TriMesh bust() {
 TriMesh figure() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    Vec3 h = rotate_z(p - Vec3{0, 92, 22}, 0.22f) + Vec3{0, 92, 22};
-    float d = sd_ellipsoid(h, {0, 99, 21}, {12, 15, 13});
-    d = smin(d, sd_sphere(h, {0, 96, 34}, 3), 2);            // nose
-    d = smin(d, sd_ellipsoid(h, {0, 86, 27}, {9, 8, 7}), 4); // beard
-    float hair = sd_ellipsoid(h, {0, 96, 17}, {14, 19, 12}) - 1.5f * value_noise(h * 0.5f, 3);
-    d = smin(d, hair, 3);
-    d = smin(d, sd_capsule(p, {0, 78, 21}, {0, 90, 21}, 6.5f), 4); // neck
-    d = smin(d, sd_ellipsoid(p, {0, 52, 22}, {21, 30, 12}), 8);    // chest
-    d = smin(d, sd_ellipsoid(p, {0, 15, 22}, {16, 20, 11}), 10);   // belly
-    d = smin(d, sd_ellipsoid(p, {0, 2, 23}, {20, 11, 14}), 4);     // loincloth
+    // Head bowed a little to one side, with long hair and a beard.
+    Vec3 h = rotate_z(p - Vec3{0, 88, 22}, 0.22f) + Vec3{0, 88, 22};
+    Vec3 hm = {std::fabs(h.x), h.y, h.z};
+    float d = sd_ellipsoid(h, {0, 99, 22}, {11, 14, 12});
+    d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
+    d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
+    d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
+    float hair = sd_ellipsoid(h, {0, 95, 19}, {14, 21, 12}) - 1.2f * value_noise(h * 0.6f, 3);
+    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
+    d = smin(d, hair, 2);
+    d = smin(d, sd_capsule(p, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
+    // Chest, a drawn-in belly and a draped loincloth.
+    d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
+    d = smin(d, sd_sphere(m, {9, 61, 27}, 8), 5);
+    d = smin(d, sd_ellipsoid(p, {0, 22, 22}, {14, 18, 10}), 10);
+    d = smin(d, sd_ellipsoid(p, {0, 3, 23}, {20, 11, 13}), 4);
+    d = smin(d, sd_round_cone(p, {0, 0, 30}, {3, -24, 29}, 7, 4), 3);
     // Arms outstretched along the beam, hands open at the ends.
-    d = smin(d, sd_round_cone(m, {18, 70, 22}, {58, 75, 22}, 8, 6), 6);
-    d = smin(d, sd_round_cone(m, {58, 75, 22}, {95, 79, 22}, 6, 4.5f), 3);
+    d = smin(d, sd_round_cone(m, {15, 69, 22}, {58, 74, 22}, 8.5f, 6), 6);
+    d = smin(d, sd_round_cone(m, {58, 74, 22}, {95, 79, 22}, 6, 4.5f), 3);
     d = smin(d, sd_ellipsoid(m, {100, 80, 22}, {6, 5, 3}), 2);
-    // Legs side by side, feet crossed forward.
-    d = smin(d, sd_round_cone(m, {9, -2, 22}, {7, -55, 22}, 9.5f, 6.5f), 5);
-    d = smin(d, sd_round_cone(m, {7, -55, 22}, {4, -104, 21}, 6.5f, 4.5f), 3);
-    d = smin(d, sd_ellipsoid(m, {4, -108, 27}, {4.5f, 4, 9}), 2);
+    // Legs side by side, knees a little forward, feet together.
+    d = smin(d, sd_round_cone(m, {9, -2, 22}, {7, -55, 26}, 9.5f, 6.5f), 5);
+    d = smin(d, sd_round_cone(m, {7, -55, 26}, {4, -104, 20}, 6.5f, 4.5f), 3);
+    d = smin(d, sd_ellipsoid(m, {4, -108, 26}, {4.5f, 4, 9}), 2);
     return d;
   };
   return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
