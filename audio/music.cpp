@@ -41,7 +41,9 @@ const char *fmod_error_text(int code) {
   return u <= 18 ? texts[u] : "Unknown error";
 }
 
-void stream_callback() { quit_requested++; }
+void stream_callback() {
+  quit_requested++;
+}
 
 // Reads the whole file; an empty string on success, else the reason.
 static std::string read_file(const char *path, unsigned char **data, size_t *size) {
@@ -61,7 +63,7 @@ static std::string read_file(const char *path, unsigned char **data, size_t *siz
   size_t got = fread(*data, 1, (size_t)length, f);
   fclose(f);
   if (got != (size_t)length) {
-    delete[] *data;
+    delete[] * data;
     *data = nullptr;
     return std::string(path) + ": " + fmod_error_text(11);
   }
@@ -115,9 +117,13 @@ float demo_time() {
   return (float)(sound_time_ms_exact() * tempo * (1.0 / 960000.0));
 }
 
-int music_ms() { return (int)sound_time_ms(); }
+int music_ms() {
+  return (int)sound_time_ms();
+}
 
-long demo_time_to_ms(float t) { return (long)((double)t * 16.0 / tempo * 60000.0); }
+long demo_time_to_ms(float t) {
+  return (long)((double)t * 16.0 / tempo * 60000.0);
+}
 
 int seek_demo_time(float t) {
   long ms = demo_time_to_ms(t);

@@ -5,7 +5,7 @@
 // The sound output chosen by the command line (the device unless told otherwise).
 extern SoundOutput sound_output_choice;
 
-extern float tempo;        // beats per minute, set by start_music
+extern float tempo;          // beats per minute, set by start_music
 extern float band_energy[4]; // bins 0-15, 16-63, 64-127, 128-511 of this frame's spectrum
 extern float spectrum[512];  // this frame's magnitude spectrum
 
@@ -16,10 +16,10 @@ void stream_callback();                                   // end of stream: rais
 const char *fmod_error_text(int code);                    // the texts of the sound error codes
 
 // Clock
-float demo_time();              // stream position in patterns (16 beats)
-int music_ms();                 // stream position in milliseconds
-int seek_demo_time(float t);    // seek to a time in patterns; negative times go to 0
-long demo_time_to_ms(float t);  // the milliseconds a seek to t asks for
+float demo_time();             // stream position in patterns (16 beats)
+int music_ms();                // stream position in milliseconds
+int seek_demo_time(float t);   // seek to a time in patterns; negative times go to 0
+long demo_time_to_ms(float t); // the milliseconds a seek to t asks for
 
 // Analysis: read this frame's spectrum and sum the four bands
 void update_audio_analysis();

@@ -9,7 +9,9 @@
 float debug_position[3] = {0, 0, 0};
 static ShotKind pending_shot = SHOT_NONE;
 
-void request_screenshot(ShotKind kind) { pending_shot = kind; }
+void request_screenshot(ShotKind kind) {
+  pending_shot = kind;
+}
 
 ShotKind take_screenshot_request() {
   ShotKind kind = pending_shot;

@@ -1,5 +1,6 @@
 // The asset loading sequence: pictures first, in the order of the loading animation.
 #include "geometry/assets.h"
+#include "geometry/procedural.h"
 #include "shell/data_path.h"
 
 Texture *tex_flare1, *tex_hiekka, *tex_hiekka2, *tex_desert1, *tex_salty;
@@ -8,6 +9,23 @@ Texture *tex_gold, *tex_inverse, *tex_zarquen, *tex_kurli, *tex_visu, *tex_elbee
 Texture *tex_kivitex, *tex_canvas, *tex_border, *tex_sprite1, *tex_sprite2, *tex_sprite3;
 Texture *tex_pallo, *tex_sumu, *tex_kivi2, *tex_enevi, *tex_noise;
 Texture *flare_tex[5];
+
+Mesh *mesh_fisu, *mesh_tuet, *mesh_paamies1, *mesh_paamies2, *mesh_jeesus, *mesh_risti;
+Mesh *mesh_nero, *mesh_kivet, *mesh_paa, *mesh_halli;
+Mesh *mesh_cube, *mesh_plane, *mesh_dome;
+
+const ModelEntry model_table[10] = {
+    {"fisu", 0, &mesh_fisu},
+    {"tuet", 0, &mesh_tuet},
+    {"paamies1", 0, &mesh_paamies1},
+    {"paamies2", 0, &mesh_paamies2},
+    {"jeesus", 0, &mesh_jeesus},
+    {"risti", RF_FLAT, &mesh_risti},
+    {"nero", 0, &mesh_nero},
+    {"kivet", 0, &mesh_kivet},
+    {"paa", RF_SEAM_FIX, &mesh_paa},
+    {"halli", RF_FLAT | RF_CULL_FRONT, &mesh_halli},
+};
 
 const PictureEntry picture_table[28] = {
     {"flare1.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_flare1},
@@ -41,10 +59,22 @@ const PictureEntry picture_table[28] = {
 };
 
 void load_assets() {
+  // Scratch room for the clouds: 65536 points and values.
+  float *cloud_points = new float[65536 * 4];
+  float *cloud_values = new float[65536];
   for (const PictureEntry &e : picture_table) {
     std::string alpha = e.alpha_file ? data_path(e.alpha_file) : std::string();
     *e.target = texture_from_jpeg(data_path(e.file), e.alpha_file ? alpha.c_str() : nullptr,
                                   e.scale, e.flags);
   }
   tex_noise = noise_texture(512, 512, 0, 255, Vec4{1, 1, 1, 0}, 0);
+  build_embedded_models();
+  mesh_cube = build_cube(1.0f, RF_FLAT);
+  // The generated flare textures (flare_tex[0..3], four loading frames) belong here.
+  build_dunes();
+  mesh_plane = build_plane(32, 32, Vec4{400, 1, 400, 0}, 0);
+  mesh_dome = build_dome(32, 32, RF_CULL_FRONT);
+  build_embedded_clouds(cloud_points, cloud_values);
+  delete[] cloud_points;
+  delete[] cloud_values;
 }

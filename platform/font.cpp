@@ -56,7 +56,9 @@ struct OutlineWalker {
   Point last;
 };
 
-Point to_point(const FT_Vector *v, double scale) { return Point{v->x * scale, v->y * scale}; }
+Point to_point(const FT_Vector *v, double scale) {
+  return Point{v->x * scale, v->y * scale};
+}
 
 int walk_move(const FT_Vector *to, void *user) {
   OutlineWalker *w = (OutlineWalker *)user;
@@ -115,8 +117,12 @@ void GLAPIENTRY tess_combine(GLdouble coords[3], void *[4], GLfloat[4], void **o
   *out = combined.back().data();
 }
 
-void GLAPIENTRY tess_begin(GLenum type) { glBegin(type); }
-void GLAPIENTRY tess_end() { glEnd(); }
+void GLAPIENTRY tess_begin(GLenum type) {
+  glBegin(type);
+}
+void GLAPIENTRY tess_end() {
+  glEnd();
+}
 
 void draw_cap(GLUtesselator *tess, std::vector<Contour> &contours, double z, bool back) {
   cap_z = z;

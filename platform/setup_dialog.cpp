@@ -15,10 +15,10 @@ struct ControlLayout {
 };
 
 const ControlLayout layout[] = {
-    {DLG_RUN, "Run", 10, 103, 30, 15},       {DLG_FULLSCREEN, "Fullscreen", 18, 54, 48, 10},
-    {DLG_640, "640x480", 18, 20, 47, 10},    {DLG_800, "800x600", 18, 31, 47, 10},
-    {DLG_1024, "1024x768", 18, 41, 51, 10},  {DLG_EXIT, "Exit", 49, 103, 30, 15},
-    {DLG_LOOP, "Loop", 18, 67, 48, 10},      {DLG_RADEON, "Shitty Radeon", 18, 75, 58, 19},
+    {DLG_RUN, "Run", 10, 103, 30, 15},      {DLG_FULLSCREEN, "Fullscreen", 18, 54, 48, 10},
+    {DLG_640, "640x480", 18, 20, 47, 10},   {DLG_800, "800x600", 18, 31, 47, 10},
+    {DLG_1024, "1024x768", 18, 41, 51, 10}, {DLG_EXIT, "Exit", 49, 103, 30, 15},
+    {DLG_LOOP, "Loop", 18, 67, 48, 10},     {DLG_RADEON, "Shitty Radeon", 18, 75, 58, 19},
 };
 
 struct DialogRun {
@@ -51,8 +51,12 @@ void finish(DialogRun *run, int result) {
   gtk_main_quit();
 }
 
-void on_run_clicked(GtkButton *, gpointer data) { finish((DialogRun *)data, 1); }
-void on_exit_clicked(GtkButton *, gpointer data) { finish((DialogRun *)data, 0); }
+void on_run_clicked(GtkButton *, gpointer data) {
+  finish((DialogRun *)data, 1);
+}
+void on_exit_clicked(GtkButton *, gpointer data) {
+  finish((DialogRun *)data, 0);
+}
 
 gboolean on_delete(GtkWidget *, GdkEvent *, gpointer data) {
   finish((DialogRun *)data, 0);
@@ -122,7 +126,9 @@ int platform_run_setup_dialog(DialogChoice *choice) {
     if (c.id == DLG_RUN || c.id == DLG_EXIT) {
       w = gtk_button_new_with_label(c.text);
       gtk_button_set_relief(GTK_BUTTON(w), GTK_RELIEF_NORMAL);
-      g_signal_connect(w, "clicked", c.id == DLG_RUN ? G_CALLBACK(on_run_clicked) : G_CALLBACK(on_exit_clicked), &run);
+      g_signal_connect(w, "clicked",
+                       c.id == DLG_RUN ? G_CALLBACK(on_run_clicked) : G_CALLBACK(on_exit_clicked),
+                       &run);
     } else if (c.id == DLG_640 || c.id == DLG_800 || c.id == DLG_1024) {
       w = gtk_radio_button_new_with_label(radio_group, c.text);
       radio_group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(w));

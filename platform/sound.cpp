@@ -36,8 +36,8 @@ size_t mem_read(void *ptr, size_t size, size_t count, void *source) {
 
 int mem_seek(void *source, ogg_int64_t offset, int whence) {
   MemoryFile *f = (MemoryFile *)source;
-  ogg_int64_t base = whence == SEEK_SET ? 0 : (whence == SEEK_CUR ? (ogg_int64_t)f->pos
-                                                                  : (ogg_int64_t)f->size);
+  ogg_int64_t base =
+      whence == SEEK_SET ? 0 : (whence == SEEK_CUR ? (ogg_int64_t)f->pos : (ogg_int64_t)f->size);
   ogg_int64_t target = base + offset;
   if (target < 0 || target > (ogg_int64_t)f->size)
     return -1;
@@ -45,7 +45,9 @@ int mem_seek(void *source, ogg_int64_t offset, int whence) {
   return 0;
 }
 
-long mem_tell(void *source) { return (long)((MemoryFile *)source)->pos; }
+long mem_tell(void *source) {
+  return (long)((MemoryFile *)source)->pos;
+}
 
 // One decoder over the in-memory file, reading stereo float frames from a position.
 struct Decoder {
@@ -121,24 +123,24 @@ struct SoundState {
   // Audio thread side (device output).
   SDL_AudioDeviceID device = 0;
   Decoder stream_decoder{};
-  std::vector<float> mix;     // one callback's stereo frames
-  float history[FFT_SIZE]{};  // last frames handed to the device, mono, ring
+  std::vector<float> mix;    // one callback's stereo frames
+  float history[FFT_SIZE]{}; // last frames handed to the device, mono, ring
   int history_pos = 0;
 
   // Clock, guarded by lock. Positions in frames; "handed" counts frames given to the device.
   std::mutex lock;
-  long long handed = 0;           // total frames handed to the device
-  double cursor_at_anchor = 0;    // play cursor (handed space) at anchor_time
-  double anchor_time = 0;         // monotonic seconds
-  long long stream_base = 0;      // stream frame at handed_base
+  long long handed = 0;        // total frames handed to the device
+  double cursor_at_anchor = 0; // play cursor (handed space) at anchor_time
+  double anchor_time = 0;      // monotonic seconds
+  long long stream_base = 0;   // stream frame at handed_base
   long long handed_base = 0;
-  long long wrap_handed = -1;     // a loop wrap waiting for the cursor
-  long long end_handed = -1;      // handed index of the stream's end
-  double last_reported = 0;       // stream frames, never decreases between seeks
+  long long wrap_handed = -1; // a loop wrap waiting for the cursor
+  long long end_handed = -1;  // handed index of the stream's end
+  double last_reported = 0;   // stream frames, never decreases between seeks
   std::atomic<long long> seek_request{-1};
 
   // Null and offline outputs.
-  double null_start = 0;          // monotonic time of stream frame null_frame
+  double null_start = 0; // monotonic time of stream frame null_frame
   double null_frame = 0;
   double offline_ms = 0;
   Decoder spectrum_decoder{};
@@ -328,7 +330,9 @@ int sound_init(SoundOutput output) {
   return SOUND_OK;
 }
 
-SoundOutput sound_output() { return s.output; }
+SoundOutput sound_output() {
+  return s.output;
+}
 
 int sound_open_stream(const unsigned char *data, size_t size, bool loop) {
   if (!decoder_open(&s.stream_decoder, data, size))
@@ -357,7 +361,9 @@ int sound_open_stream(const unsigned char *data, size_t size, bool loop) {
   return SOUND_OK;
 }
 
-void sound_set_end_callback(void (*callback)()) { s.end_callback = callback; }
+void sound_set_end_callback(void (*callback)()) {
+  s.end_callback = callback;
+}
 
 void sound_play() {
   if (!s.stream_open || s.playing)
@@ -373,9 +379,13 @@ long sound_length_ms() {
   return s.rate ? (long)(s.length_frames * 1000 / s.rate) : 0;
 }
 
-double sound_time_ms_exact() { return position_frames() * 1000.0 / s.rate; }
+double sound_time_ms_exact() {
+  return position_frames() * 1000.0 / s.rate;
+}
 
-long sound_time_ms() { return (long)sound_time_ms_exact(); }
+long sound_time_ms() {
+  return (long)sound_time_ms_exact();
+}
 
 void sound_seek_ms(long ms) {
   if (!s.stream_open)
@@ -405,7 +415,9 @@ void sound_seek_ms(long ms) {
   }
 }
 
-void sound_offline_set_ms(double ms) { s.offline_ms = std::max(ms, 0.0); }
+void sound_offline_set_ms(double ms) {
+  s.offline_ms = std::max(ms, 0.0);
+}
 
 void sound_spectrum(float out[512]) {
   std::fill(out, out + 512, 0.0f);

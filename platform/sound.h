@@ -14,9 +14,9 @@ const int SOUND_ERR_INIT = 3;    // the output device cannot be opened
 const int SOUND_ERR_FORMAT = 10; // the data is not an Ogg Vorbis stream
 
 // Life cycle
-int sound_init(SoundOutput output);       // SOUND_OK or SOUND_ERR_INIT
-void sound_close();                       // stops the device before anything is freed
-SoundOutput sound_output();               // the output chosen at init
+int sound_init(SoundOutput output); // SOUND_OK or SOUND_ERR_INIT
+void sound_close();                 // stops the device before anything is freed
+SoundOutput sound_output();         // the output chosen at init
 
 // The stream: data must stay alive until sound_close
 int sound_open_stream(const unsigned char *data, size_t size, bool loop); // SOUND_OK or error
@@ -25,9 +25,9 @@ void sound_play();                               // starts playback (and the clo
 long sound_length_ms();                          // the stream's length
 
 // Clock and seeking
-long sound_time_ms();             // milliseconds since the stream's start; never runs backwards
-double sound_time_ms_exact();     // the same without rounding, for the demo clock
-void sound_seek_ms(long ms);      // clamped to 0..length; re-bases the clock
+long sound_time_ms();                 // milliseconds since the stream's start; never runs backwards
+double sound_time_ms_exact();         // the same without rounding, for the demo clock
+void sound_seek_ms(long ms);          // clamped to 0..length; re-bases the clock
 void sound_offline_set_ms(double ms); // offline output: the position of the next frame
 
 // Spectrum: 512 magnitudes of a 1024-point FFT of what is playing, a full-scale sine ~1.0

@@ -9,7 +9,9 @@ static SDL_GLContext sdl_context = nullptr;
 static bool video_ready = false;
 static volatile sig_atomic_t signal_quit = 0;
 
-static void on_signal(int) { signal_quit = 1; }
+static void on_signal(int) {
+  signal_quit = 1;
+}
 
 bool platform_video_init(bool offscreen) {
   if (video_ready)
@@ -130,7 +132,9 @@ void platform_swap() {
     SDL_GL_SwapWindow(sdl_window);
 }
 
-void platform_sleep_ms(int ms) { SDL_Delay((Uint32)ms); }
+void platform_sleep_ms(int ms) {
+  SDL_Delay((Uint32)ms);
+}
 
 int platform_virtual_key(int sym, bool num_lock) {
   if (sym >= SDLK_a && sym <= SDLK_z)
@@ -146,22 +150,38 @@ int platform_virtual_key(int sym, bool num_lock) {
       return 0x61 + (sym - SDLK_KP_1);
   }
   switch (sym) {
-  case SDLK_ESCAPE: return 0x1B;
-  case SDLK_PAGEUP: return 0x21;
-  case SDLK_PAGEDOWN: return 0x22;
-  case SDLK_END: return 0x23;
-  case SDLK_HOME: return 0x24;
-  case SDLK_LEFT: return 0x25;
-  case SDLK_UP: return 0x26;
-  case SDLK_RIGHT: return 0x27;
-  case SDLK_DOWN: return 0x28;
-  case SDLK_SPACE: return 0x20;
-  case SDLK_RETURN: return 0x0D;
-  case SDLK_BACKSPACE: return 0x08;
-  case SDLK_TAB: return 0x09;
-  case SDLK_INSERT: return 0x2D;
-  case SDLK_DELETE: return 0x2E;
-  default: return 0;
+  case SDLK_ESCAPE:
+    return 0x1B;
+  case SDLK_PAGEUP:
+    return 0x21;
+  case SDLK_PAGEDOWN:
+    return 0x22;
+  case SDLK_END:
+    return 0x23;
+  case SDLK_HOME:
+    return 0x24;
+  case SDLK_LEFT:
+    return 0x25;
+  case SDLK_UP:
+    return 0x26;
+  case SDLK_RIGHT:
+    return 0x27;
+  case SDLK_DOWN:
+    return 0x28;
+  case SDLK_SPACE:
+    return 0x20;
+  case SDLK_RETURN:
+    return 0x0D;
+  case SDLK_BACKSPACE:
+    return 0x08;
+  case SDLK_TAB:
+    return 0x09;
+  case SDLK_INSERT:
+    return 0x2D;
+  case SDLK_DELETE:
+    return 0x2E;
+  default:
+    return 0;
   }
 }
 

@@ -4,17 +4,17 @@
 // One input event, already translated to the show's key and character codes.
 struct PlatformEvent {
   enum Kind { NONE, KEY_DOWN, CHAR, QUIT } kind;
-  int key;             // virtual-key code for KEY_DOWN (letters 'A'..'Z', F1 = 0x70, ...)
-  unsigned char chr;   // character for CHAR (Windows-1252)
+  int key;           // virtual-key code for KEY_DOWN (letters 'A'..'Z', F1 = 0x70, ...)
+  unsigned char chr; // character for CHAR (Windows-1252)
 };
 
 // Window and context
-bool platform_video_init(bool offscreen);     // offscreen = no visible window (offline modes)
+bool platform_video_init(bool offscreen); // offscreen = no visible window (offline modes)
 bool platform_open_window(bool fullscreen, int width, int height, const char *title);
-void platform_close_window();                 // safe at any point, restores the display mode
-int platform_depth_bits();                    // depth bits the context got
-bool platform_double_buffered();              // false on a single-buffered offscreen surface
-void platform_swap();                         // present the back buffer
+void platform_close_window();    // safe at any point, restores the display mode
+int platform_depth_bits();       // depth bits the context got
+bool platform_double_buffered(); // false on a single-buffered offscreen surface
+void platform_swap();            // present the back buffer
 void platform_sleep_ms(int ms);
 
 // Events: at most one event per call; false when none is pending

@@ -24,12 +24,24 @@ RenderFlags texgen_mode(RenderFlags flags) {
 
 void blend_factors(RenderFlags mode, unsigned *src, unsigned *dst) {
   switch (mode) {
-  case RF_ADDITIVE: *src = GL_ONE, *dst = GL_ONE; break;
-  case RF_DARKEN: *src = GL_ZERO, *dst = GL_ONE_MINUS_SRC_COLOR; break;
-  case RF_MULTIPLY: *src = GL_ZERO, *dst = GL_SRC_COLOR; break;
-  case RF_ALPHA_BLEND: *src = GL_SRC_ALPHA, *dst = GL_ONE_MINUS_SRC_ALPHA; break;
-  case RF_SCREEN: *src = GL_ONE, *dst = GL_ONE_MINUS_SRC_COLOR; break;
-  default: *src = GL_ONE, *dst = GL_ZERO; break;
+  case RF_ADDITIVE:
+    *src = GL_ONE, *dst = GL_ONE;
+    break;
+  case RF_DARKEN:
+    *src = GL_ZERO, *dst = GL_ONE_MINUS_SRC_COLOR;
+    break;
+  case RF_MULTIPLY:
+    *src = GL_ZERO, *dst = GL_SRC_COLOR;
+    break;
+  case RF_ALPHA_BLEND:
+    *src = GL_SRC_ALPHA, *dst = GL_ONE_MINUS_SRC_ALPHA;
+    break;
+  case RF_SCREEN:
+    *src = GL_ONE, *dst = GL_ONE_MINUS_SRC_COLOR;
+    break;
+  default:
+    *src = GL_ONE, *dst = GL_ZERO;
+    break;
   }
 }
 
@@ -91,4 +103,6 @@ void apply_blend_full(RenderFlags flags) {
     glDisable(GL_BLEND);
 }
 
-void apply_blend_override(RenderFlags flags) { apply_blend_bits(flags); }
+void apply_blend_override(RenderFlags flags) {
+  apply_blend_bits(flags);
+}

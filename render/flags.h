@@ -33,6 +33,7 @@ const RenderFlags RF_STRIDE8 = 0x1000000;
 // Members of each exclusive group, in precedence order (first set bit wins).
 const RenderFlags RF_CULL_GROUP = RF_NO_CULL | RF_CULL_FRONT;
 const RenderFlags RF_DEPTH_GROUP = RF_NO_DEPTH | RF_NO_DEPTH_WRITE;
-const RenderFlags RF_BLEND_GROUP = RF_ADDITIVE | RF_DARKEN | RF_MULTIPLY | RF_ALPHA_BLEND | RF_SCREEN;
-const RenderFlags RF_TEXGEN_GROUP = RF_TEXGEN_SPHERE | RF_TEXGEN_YZ | RF_TEXGEN_XZ | RF_TEXGEN_XY |
-                                    RF_TEXGEN_DIAG | RF_TEXGEN_EYE;
+const RenderFlags RF_BLEND_GROUP =
+    RF_ADDITIVE | RF_DARKEN | RF_MULTIPLY | RF_ALPHA_BLEND | RF_SCREEN;
+const RenderFlags RF_TEXGEN_GROUP =
+    RF_TEXGEN_SPHERE | RF_TEXGEN_YZ | RF_TEXGEN_XZ | RF_TEXGEN_XY | RF_TEXGEN_DIAG | RF_TEXGEN_EYE;

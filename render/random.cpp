@@ -8,4 +8,6 @@ int demo_rand() {
   return (int)((rand_state >> 16) & 0x7FFF);
 }
 
-void demo_srand(unsigned seed) { rand_state = seed; }
+void demo_srand(unsigned seed) {
+  rand_state = seed;
+}

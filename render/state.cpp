@@ -23,7 +23,9 @@ float saturate(float x) {
   return 0.0f;
 }
 
-int clamp_byte(int n) { return n < 0 ? 0 : (n > 255 ? 255 : n); }
+int clamp_byte(int n) {
+  return n < 0 ? 0 : (n > 255 ? 255 : n);
+}
 
 float ease_cos(float x) {
   if (x < 0)
@@ -38,9 +40,13 @@ float triangle_wave(float x) {
   return f <= 0.5f ? 2.0f * f : 2.0f * (1.0f - f);
 }
 
-float signed_pow(float x, float p) { return x >= 0 ? std::pow(x, p) : -std::pow(-x, p); }
+float signed_pow(float x, float p) {
+  return x >= 0 ? std::pow(x, p) : -std::pow(-x, p);
+}
 
-Vec4 make_vec4(float x, float y, float z) { return Vec4{x, y, z, 0}; }
+Vec4 make_vec4(float x, float y, float z) {
+  return Vec4{x, y, z, 0};
+}
 
 void letterbox_rect(int height_px, int *y, int *height) {
   *height = (int)(height_px * 0.75);

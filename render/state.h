@@ -26,20 +26,20 @@ extern int reset_calls;
 extern float projection_offset[2];
 
 // Scalar helpers
-float saturate(float x);               // 0..1, NaN gives 0
-int clamp_byte(int n);                 // 0..255
-float ease_cos(float x);               // cosine ease 0 -> 1 over 0..1
-float triangle_wave(float x);          // 0 -> 1 -> 0 over each unit
-float signed_pow(float x, float p);    // pow keeping the sign of x
+float saturate(float x);                   // 0..1, NaN gives 0
+int clamp_byte(int n);                     // 0..255
+float ease_cos(float x);                   // cosine ease 0 -> 1 over 0..1
+float triangle_wave(float x);              // 0 -> 1 -> 0 over each unit
+float signed_pow(float x, float p);        // pow keeping the sign of x
 Vec4 make_vec4(float x, float y, float z); // w = 0
 
 // Frame state
 void reset_render_state(const Vec4 *clear_colour); // default state, first 8 calls clear the window
-void set_letterbox_viewport();                      // full width, middle three quarters of height
+void set_letterbox_viewport();                     // full width, middle three quarters of height
 void letterbox_rect(int screen_height, int *y, int *height); // the letterbox band's rows
 
 // Projections and cameras
-void begin_ortho(RenderFlags flags);              // screen-space layers at positive z
+void begin_ortho(RenderFlags flags);                // screen-space layers at positive z
 void set_perspective(float fov, RenderFlags flags); // aspect 1.6, near 1, far 6000
 void look_at(Camera camera, Vec3 target, RenderFlags flags);
 

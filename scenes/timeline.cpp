@@ -12,6 +12,8 @@ void draw_frame_at(float t) {
   reset_render_state(&black);
 }
 
-void run_timeline() { draw_frame_at(demo_time()); }
+void run_timeline() {
+  draw_frame_at(demo_time());
+}
 
 void warm_up_scenes() {}

@@ -37,4 +37,6 @@ void choose_data_dir(const std::string &override_dir, const char *argv0) {
     data_dir = VELK_SHARE_DIR;
 }
 
-std::string data_path(const char *file) { return data_dir + "/" + file; }
+std::string data_path(const char *file) {
+  return data_dir + "/" + file;
+}

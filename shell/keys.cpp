@@ -9,26 +9,48 @@
 float debug_yaw = 0;
 float debug_pitch = 0;
 
-float whole_part(float x) { return x - std::fmod(x, 1.0f); }
+float whole_part(float x) {
+  return x - std::fmod(x, 1.0f);
+}
 
 void handle_char(unsigned char c) {
   switch (c) {
-  case 'f': request_screenshot(SHOT_DEPTH_OF_FIELD); break;
-  case 'i': show_info = !show_info; break;
-  case 's': request_screenshot(SHOT_PLAIN); break;
-  default: break;
+  case 'f':
+    request_screenshot(SHOT_DEPTH_OF_FIELD);
+    break;
+  case 'i':
+    show_info = !show_info;
+    break;
+  case 's':
+    request_screenshot(SHOT_PLAIN);
+    break;
+  default:
+    break;
   }
 }
 
 void handle_key_down(int vk) {
   switch (vk) {
-  case 0x1B: quit_requested++; break;
-  case 0x21: seek_demo_time((float)((int)whole_part(demo_time()) - 1)); break;
-  case 0x22: seek_demo_time((float)((int)whole_part(demo_time()) + 1)); break;
-  case 0x24: seek_demo_time(0); break;
-  case 0x25: debug_yaw += 1; break;
-  case 0x27: debug_yaw -= 1; break;
-  default: break;
+  case 0x1B:
+    quit_requested++;
+    break;
+  case 0x21:
+    seek_demo_time((float)((int)whole_part(demo_time()) - 1));
+    break;
+  case 0x22:
+    seek_demo_time((float)((int)whole_part(demo_time()) + 1));
+    break;
+  case 0x24:
+    seek_demo_time(0);
+    break;
+  case 0x25:
+    debug_yaw += 1;
+    break;
+  case 0x27:
+    debug_yaw -= 1;
+    break;
+  default:
+    break;
   }
   // The key code goes through the character table too (keypad 6 and 9, F4 alias f, i, s).
   handle_char((unsigned char)(vk & 0xFF));
@@ -36,9 +58,16 @@ void handle_key_down(int vk) {
 
 void window_proc(const PlatformEvent &event) {
   switch (event.kind) {
-  case PlatformEvent::QUIT: quit_requested++; break;
-  case PlatformEvent::KEY_DOWN: handle_key_down(event.key); break;
-  case PlatformEvent::CHAR: handle_char(event.chr); break;
-  default: break;
+  case PlatformEvent::QUIT:
+    quit_requested++;
+    break;
+  case PlatformEvent::KEY_DOWN:
+    handle_key_down(event.key);
+    break;
+  case PlatformEvent::CHAR:
+    handle_char(event.chr);
+    break;
+  default:
+    break;
   }
 }

@@ -104,16 +104,19 @@ int main(int argc, char **argv) {
   float start_pattern = 0;
   RenderRequest render;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
-  auto *o_windowed = app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
+  auto *o_windowed =
+      app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
   app.add_flag("--fullscreen", full, "With --no-dialog: switch the display to the chosen size")
       ->excludes(o_windowed);
-  app.add_option("--size", size_text,
-                 "With --no-dialog or --render: resolution WxH, at least 640x480 (default 640x480)");
+  app.add_option(
+      "--size", size_text,
+      "With --no-dialog or --render: resolution WxH, at least 640x480 (default 640x480)");
   app.add_flag("--loop", launch.loop, "With --no-dialog: loop the music (the show starts over)");
   app.add_flag("--no-glow", launch.no_glow, "With --no-dialog: switch the glow effect off");
   app.add_flag("--nosound", nosound, "Play silently on a timer clock instead of the sound device");
-  auto *o_start = app.add_option("--start", start_pattern, "Start the show at this pattern (7.5 s each)")
-      ->check(CLI::Range(0.0f, 36.0f));
+  auto *o_start =
+      app.add_option("--start", start_pattern, "Start the show at this pattern (7.5 s each)")
+          ->check(CLI::Range(0.0f, 36.0f));
   app.add_option("--data", data_dir, "Read the music and pictures from this folder");
   auto *o_render = app.add_option("--render", render.times,
                                   "Render the frames at these demo times (patterns), T[,T...]")

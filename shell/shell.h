@@ -15,7 +15,7 @@ extern bool offline_mode;
 // Failure paths
 [[noreturn]] void fatal_error(const std::string &text); // message box + stderr, teardown, exit 1
 const char *gl_error_text(unsigned code);               // the name of a glGetError code
-void check_gl_error();                                   // fatal on any pending GL error
+void check_gl_error();                                  // fatal on any pending GL error
 
 // Presents the frame (does nothing on a single-buffered offscreen surface).
 void swap_buffers();

@@ -22,7 +22,9 @@ bool create_gl_window(bool fullscreen, int width, int height, const char *title)
   return true;
 }
 
-void destroy_gl_window() { platform_close_window(); }
+void destroy_gl_window() {
+  platform_close_window();
+}
 
 std::string gl_caps_problem(int red, int green, int blue, int stencil) {
   if (red + green + blue < 24)

@@ -10,6 +10,6 @@ bool create_gl_window(bool fullscreen, int width, int height, const char *title)
 void destroy_gl_window(); // safe with any part missing; restores the display mode
 
 // Capabilities
-void check_gl_caps();                                               // fatal when lacking
+void check_gl_caps();                                                   // fatal when lacking
 std::string gl_caps_problem(int red, int green, int blue, int stencil); // "" when fine
-unsigned clamp_mode_for_version(const char *version);               // from the GL_VERSION text
+unsigned clamp_mode_for_version(const char *version);                   // from the GL_VERSION text

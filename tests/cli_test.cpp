@@ -1,15 +1,15 @@
 // The program as a user runs it: options, exit codes, messages, rendered frames, keys.
 #include "tests/fixtures.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <csignal>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -56,8 +56,9 @@ TEST(Cli, HelpVersionAndBadOptions) {
                           "--no-glow", "--nosound", "--start", "--data", "--render", "--out"})
     EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
   EXPECT_EQ(run("--version").status, 0);
-  const char *bad[] = {"--bogus", "--size 320x200", "--size 800", "--start 99",
-                       "--render 1", "--windowed --fullscreen", "--render x --out /tmp"};
+  const char *bad[] = {
+      "--bogus",    "--size 320x200",          "--size 800",           "--start 99",
+      "--render 1", "--windowed --fullscreen", "--render x --out /tmp"};
   for (const char *args : bad) {
     Result r = run(args);
     EXPECT_EQ(r.status, 2) << args << ": " << r.output;

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 TEST(NextPowerOfTwo, EdgesAndRange) {
-  const int cases[][2] = {{-5, 0}, {0, 0}, {1, 0},         {2, 2},         {3, 4},
+  const int cases[][2] = {{-5, 0},    {0, 0},     {1, 0},         {2, 2},         {3, 4},
                           {256, 256}, {257, 512}, {65535, 65536}, {65536, 65536}, {65537, 0}};
   for (auto &c : cases)
     EXPECT_EQ(next_power_of_two(c[0]), c[1]) << "n = " << c[0];
@@ -69,9 +69,9 @@ TEST(GlCaps, MessagesAndClampMode) {
   const struct {
     const char *version;
     unsigned mode;
-  } versions[] = {{"1.1.0", GL_CLAMP},        {"1.2 Mesa", 0x812F}, {"1.3", 0x812F},
-                  {"2.0", 0x812F},            {"1.10", 0x812F},     {"4.5 (Compatibility)", 0x812F},
-                  {"garbage", GL_CLAMP},      {"3", GL_CLAMP},      {nullptr, GL_CLAMP}};
+  } versions[] = {{"1.1.0", GL_CLAMP},   {"1.2 Mesa", 0x812F}, {"1.3", 0x812F},
+                  {"2.0", 0x812F},       {"1.10", 0x812F},     {"4.5 (Compatibility)", 0x812F},
+                  {"garbage", GL_CLAMP}, {"3", GL_CLAMP},      {nullptr, GL_CLAMP}};
   for (auto &v : versions)
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
 }

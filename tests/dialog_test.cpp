@@ -24,7 +24,8 @@ std::string run_command(const std::string &cmd) {
 
 // Finds the dialog, focuses it, clicks the listed controls, then presses the final key.
 void drive(std::vector<int> clicks, std::string key) {
-  std::string id = run_command("timeout 20 xdotool search --sync --onlyvisible --name '^VELK$' | head -n1");
+  std::string id =
+      run_command("timeout 20 xdotool search --sync --onlyvisible --name '^VELK$' | head -n1");
   while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
     id.pop_back();
   if (id.empty())
@@ -71,19 +72,18 @@ TEST_P(Dialog, ChoicesAreReadWhenRunIsPressed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Dialog,
-    ::testing::Values(
-        Case{"Defaults", {}, "Return", 1, {true, false, false, true, false, false}},
-        Case{"Choices",
-             {DLG_800, DLG_FULLSCREEN, DLG_LOOP, DLG_RADEON},
-             "Return",
-             1,
-             {false, true, true, false, true, false}},
-        Case{"CheckedThenUnchecked",
-             {DLG_1024, DLG_LOOP, DLG_LOOP},
-             "KP_Enter",
-             1,
-             {true, false, false, false, false, true}},
-        Case{"EscapeExits", {DLG_800}, "Escape", 0, {}}),
+    ::testing::Values(Case{"Defaults", {}, "Return", 1, {true, false, false, true, false, false}},
+                      Case{"Choices",
+                           {DLG_800, DLG_FULLSCREEN, DLG_LOOP, DLG_RADEON},
+                           "Return",
+                           1,
+                           {false, true, true, false, true, false}},
+                      Case{"CheckedThenUnchecked",
+                           {DLG_1024, DLG_LOOP, DLG_LOOP},
+                           "KP_Enter",
+                           1,
+                           {true, false, false, false, false, true}},
+                      Case{"EscapeExits", {DLG_800}, "Escape", 0, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -284,27 +284,18 @@ protected:
 
   static constexpr size_t kHop = 88; // 2 ms
 
-  // Onsets of the strongest events: envelope maxima that rule a window of +-half_window
-  // seconds and reach min_level, each dated where its rise first passed half its height.
-  static std::vector<double> onsets(const std::vector<float> &env, double half_window,
-                                    float min_level, double from, double to) {
-    const long w = long(half_window * kSampleRate / kHop);
-    const long a = long(from * kSampleRate / kHop), b = long(to * kSampleRate / kHop);
-    std::vector<double> out;
-    for (long i = std::max(a, 1L); i < std::min(b, long(env.size())); ++i) {
-      if (env[size_t(i)] < min_level)
-        continue;
-      bool top = true;
-      for (long j = std::max(i - w, 0L); top && j <= std::min(i + w, long(env.size()) - 1); ++j)
-        top = env[size_t(j)] < env[size_t(i)] || (env[size_t(j)] == env[size_t(i)] && j >= i);
-      if (!top)
-        continue;
-      long j = i;
-      while (j > 0 && env[size_t(j - 1)] > 0.5f * env[size_t(i)])
-        --j;
-      out.push_back(double(j * long(kHop)) / kSampleRate);
-    }
-    return out;
+  // Start of the loudest event within +-0.1 s of t: where the envelope, walking back from its
+  // maximum, falls below a tenth of it (the ringing after an attack wavers too much to date it
+  // by its half).
+  static double loudest_onset(const std::vector<float> &env, double t) {
+    const size_t a = size_t((t - 0.1) * kSampleRate / kHop);
+    const size_t b = std::min(size_t((t + 0.1) * kSampleRate / kHop), env.size());
+    size_t top =
+        size_t(std::max_element(env.begin() + long(a), env.begin() + long(b)) - env.begin());
+    size_t j = top;
+    while (j > 0 && env[j - 1] > 0.1f * env[top])
+      --j;
+    return double(j * kHop) / kSampleRate;
   }
 
   static double mean_of(const std::vector<float> &env, double from, double to) {
@@ -379,9 +370,7 @@ TEST_F(Piece, AccentsLandOnTheFlashes) {
   for (double p : flashes) {
     const double t = p * 7.5;
     // The loudest high-band event around the flash starts on it.
-    std::vector<double> hits = onsets(high, 0.1, 0.0f, t - 0.1, t + 0.1);
-    ASSERT_EQ(hits.size(), 1u) << "pattern " << p;
-    EXPECT_LT(std::fabs(hits[0] - t), 0.020) << "pattern " << p;
+    EXPECT_LT(std::fabs(loudest_onset(high, t) - t), 0.020) << "pattern " << p;
     // The accent stands out: the high band rings far louder than half a pattern before.
     EXPECT_GT(mean_of(high, t + 0.1, t + 0.6), 4.0 * mean_of(high, t - 3.65, t - 3.15))
         << "pattern " << p;

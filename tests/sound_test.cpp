@@ -13,9 +13,13 @@
 namespace {
 
 std::atomic<int> ends{0};
-void count_end() { ends++; }
+void count_end() {
+  ends++;
+}
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // 1722.66 Hz sits exactly on bin 40 of a 1024-point FFT at 44.1 kHz.
 const double BIN40 = 40 * 44100.0 / 1024.0;

@@ -50,8 +50,8 @@ TEST_F(Textures, AlphaPictureGivesAlphaFromItsRed) {
     alpha[i * 3] = 255; // top half opaque
   ASSERT_TRUE(write_jpeg(dir + "/a.jpg", 16, 16, 3, alpha));
   ASSERT_TRUE(write_solid_jpeg(dir + "/c.jpg", 16, 16, 100, 100, 100));
-  Texture *t = texture_from_jpeg(dir + "/c.jpg", (dir + "/a.jpg").c_str(), Vec4{1, 1, 1, 0},
-                                 RF_MIPMAP);
+  Texture *t =
+      texture_from_jpeg(dir + "/c.jpg", (dir + "/a.jpg").c_str(), Vec4{1, 1, 1, 0}, RF_MIPMAP);
   auto px = texels(t);
   EXPECT_GT(px[(2 * 16 + 5) * 4 + 3], 240);
   EXPECT_LT(px[(13 * 16 + 5) * 4 + 3], 15);

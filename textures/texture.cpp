@@ -17,7 +17,8 @@ struct JpegErrorManager {
   jpeg_error_mgr base;
   jmp_buf escape;
   char message[JMSG_LENGTH_MAX];
-  unsigned char *buffer; // freed on the error path; lives here because locals do not survive longjmp
+  unsigned char
+      *buffer; // freed on the error path; lives here because locals do not survive longjmp
 };
 
 void jpeg_error_exit(j_common_ptr info) {
@@ -61,8 +62,8 @@ JpegImage load_jpeg(const std::string &path) {
   if (width < 2 || height < 2 || width > 65536 || height > 65536) {
     jpeg_destroy_decompress(&info);
     fclose(file);
-    fatal_error(path + ": picture size " + std::to_string(width) + "x" +
-                std::to_string(height) + " is not supported");
+    fatal_error(path + ": picture size " + std::to_string(width) + "x" + std::to_string(height) +
+                " is not supported");
   }
   int components = info.output_components;
   JSAMPARRAY row =
@@ -119,8 +120,8 @@ static void upload(const Texture *tex, const unsigned char *rgba, const std::str
     gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, tex->width, tex->height, GL_RGBA, GL_UNSIGNED_BYTE,
                       rgba);
   else
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex->width, tex->height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, tex->width, tex->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 rgba);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 

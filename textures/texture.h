@@ -6,10 +6,10 @@
 #include <string>
 
 struct Texture {
-  unsigned name;      // GL texture name
-  float scale[3];     // s, t, r of the texture matrix
-  int width, height;  // size of the GL image in texels (padded to powers of two)
-  RenderFlags flags;  // the texture's own flags, applied when bound
+  unsigned name;     // GL texture name
+  float scale[3];    // s, t, r of the texture matrix
+  int width, height; // size of the GL image in texels (padded to powers of two)
+  RenderFlags flags; // the texture's own flags, applied when bound
 };
 
 struct JpegImage {
