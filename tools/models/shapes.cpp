@@ -121,7 +121,7 @@ TriMesh pillars() {
     d = std::min(d, sd_capsule(p, {-80, 190, -188}, {86, 140, -185}, 5));
     d = std::min(d, sd_capsule(p, {-80, 60, -188}, {0, 105, -60}, 4.5f));
     d = std::min(d, sd_capsule(p, {86, 40, -185}, {40, 80, -150}, 4.5f));
-    d = std::min(d, sd_capsule(p, {-78, 160, 118}, {86, 185, 112}, 5));
+    d = std::min(d, sd_capsule(p, {-78, 120, 118}, {86, 95, 112}, 5));
     d = std::min(d, sd_capsule(p, {-78, 30, 118}, {-78, 150, -188}, 4.5f));
     d = std::min(d, sd_capsule(p, {86, 30, 112}, {0, 100, -60}, 4.5f));
     return d;
@@ -253,9 +253,10 @@ TriMesh stones() {
       float box = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z},
                                std::min(s.half_x, s.half_z) * 0.45f) *
                   taper;
-      box += 2.2f * fbm(p * 0.06f, 3, 40 + static_cast<uint32_t>(i));
       d = std::min(d, box);
     }
+    // Weathering: one noise field over the whole row.
+    d += 2.2f * fbm(p * 0.06f, 3, 40);
     // Rooted: flat underneath.
     return std::max(d, -(p.y + 100.7f));
   };
