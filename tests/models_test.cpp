@@ -143,16 +143,29 @@ TEST(EmbeddedModels, OrientedOutwardWithPositiveVolume) {
       for (int k = 0; k < 3; ++k)
         ASSERT_TRUE(directed.insert(edge(corner(m, f, k), corner(m, f, k + 1))).second)
             << "triangle " << f << " edge " << k;
-    double volume = 0;
+    // Per connected piece, so that one inside-out stone or beam cannot hide behind the rest.
+    std::vector<int> parent(m.vertex_count);
+    for (int v = 0; v < m.vertex_count; ++v)
+      parent[v] = v;
+    auto root = [&](int v) {
+      while (parent[v] != v)
+        v = parent[v] = parent[parent[v]];
+      return v;
+    };
+    for (int f = 0; f < m.triangle_count; ++f)
+      for (int k = 1; k < 3; ++k)
+        parent[root(corner(m, f, k))] = root(corner(m, f, 0));
+    std::map<int, double> volume;
     for (int f = 0; f < m.triangle_count; ++f) {
       V3 a = position(m, corner(m, f, 0)), b = position(m, corner(m, f, 1)),
          c = position(m, corner(m, f, 2));
-      volume += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
-                 double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
-                 double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
-                6.0;
+      volume[root(corner(m, f, 0))] += (double(a.x) * (double(b.y) * c.z - double(b.z) * c.y) -
+                                        double(a.y) * (double(b.x) * c.z - double(b.z) * c.x) +
+                                        double(a.z) * (double(b.x) * c.y - double(b.y) * c.x)) /
+                                       6.0;
     }
-    EXPECT_GT(volume, 0.0);
+    for (const auto &[piece, v] : volume)
+      EXPECT_GT(v, 0.0) << "piece of vertex " << piece;
   }
 }
 
