@@ -283,6 +283,18 @@ TriMesh hall() {
                               {70.9f, (kSpring + 6.2f) * 0.5f, 73.1f}, 4.0f);
     float vault = sd_ellipsoid(q, {0, kSpring, 0}, {70.9f, 60.8f, 73.1f});
     float air = std::min(room, vault);
+    // Three round-headed niches in each wall.
+    auto niches = [](float across, float y, float along, float wall) {
+      float d = 1e9f;
+      for (float centre : {-40.0f, 0.0f, 40.0f}) {
+        Vec3 r = {across - wall, y, along - centre};
+        d = std::min(d, sd_round_box(r, {0, 23, 0}, {7, 19, 9}, 0.5f));
+        d = std::min(d, sd_cylinder_x(r, {0, 42, 0}, 9, 7, 0.5f));
+      }
+      return d;
+    };
+    air = smin(air, niches(std::fabs(q.x), q.y, q.z, 70.9f), 1.0f);
+    air = smin(air, niches(std::fabs(q.z), q.y, q.x, 73.1f), 1.0f);
     // Ribs of the vault: four arches across it, cutting into the air under the shell.
     for (int i = 0; i < 4; ++i) {
       Vec3 r = rotate_y(q, static_cast<float>(i) * kPi / 4);
