@@ -1,11 +1,33 @@
 // The timeline: which scene draws the frame for each demo time.
 #pragma once
+#include "render/flags.h"
+
+enum SceneId {
+  SCENE_NONE,
+  SCENE_OPENING,
+  SCENE_DUNES,
+  SCENE_STONES,
+  SCENE_CROSS,
+  SCENE_CUBES,
+  SCENE_PILLARS,
+  SCENE_SILHOUETTE_RAYS,
+  SCENE_HALL,
+  SCENE_CLOSING,
+};
+
+// One row of the dispatch table: [start, end) in patterns.
+struct TimelineRow {
+  float start, end;
+  SceneId scene;
+  float offset;     // local time = t - offset
+  RenderFlags mode; // second argument of the shadow-casting scenes, else 0
+};
 
 extern float current_time; // demo time of the frame being drawn, in patterns
 
-// Reads the clock, updates the analysis and draws this frame's scene
-void run_timeline();
-// Draws the frame for demo time t (the clock already read), shared with the offline modes
-void draw_frame_at(float t);
+// Dispatch
+SceneId timeline_select(float t, float *local_time, RenderFlags *mode); // SCENE_NONE from 36
+void run_timeline();         // reads the clock, updates the analysis, draws the frame
+void draw_frame_at(float t); // the same for a time already read (offline modes)
 // Compiles the shadow volumes of the two shadow-casting scenes before the music starts
 void warm_up_scenes();

@@ -3,6 +3,7 @@
 #include "platform/sound.h"
 #include "render/random.h"
 #include "render/state.h"
+#include "scenes/timeline.h"
 #include "shell/keys.h"
 #include "shell/settings.h"
 #include "shell/setup.h"
@@ -181,4 +182,38 @@ TEST_F(Keys, EscapeOverlayAndAliases) {
   handle_key_down(0x25);
   handle_key_down(0x27);
   EXPECT_EQ(debug_yaw, yaw + 1);
+}
+
+TEST(Timeline, EveryRowAndBoundary) {
+  const struct {
+    float t;
+    SceneId scene;
+    float local;
+    RenderFlags mode;
+  } cases[] = {
+      {-0.5f, SCENE_OPENING, -0.5f, 0},
+      {0.0f, SCENE_OPENING, 0.0f, 0},
+      {9.4999f, SCENE_OPENING, 9.4999f, 0},
+      {9.5f, SCENE_DUNES, 0.0f, 0},
+      {13.5f, SCENE_STONES, 0.0f, RF_SHADOW_DRAW},
+      {17.5f, SCENE_CROSS, 0.0f, 0},
+      {21.5f, SCENE_CUBES, 0.0f, 0},
+      {24.0f, SCENE_PILLARS, 0.0f, RF_SHADOW_DRAW},
+      {25.999f, SCENE_PILLARS, 1.999f, RF_SHADOW_DRAW},
+      {26.0f, SCENE_SILHOUETTE_RAYS, 0.0f, 0},
+      {28.0f, SCENE_HALL, 0.0f, 0},
+      {30.0f, SCENE_SILHOUETTE_RAYS, 2.0f, 0},
+      {32.0f, SCENE_PILLARS, 2.0f, RF_SHADOW_DRAW},
+      {34.0f, SCENE_CLOSING, 0.0f, 0},
+      {35.99f, SCENE_CLOSING, 1.99f, 0},
+      {36.0f, SCENE_NONE, 0.0f, 0},
+      {100.0f, SCENE_NONE, 0.0f, 0},
+  };
+  for (auto &c : cases) {
+    float local = -99;
+    RenderFlags mode = 0xFFFF;
+    EXPECT_EQ(timeline_select(c.t, &local, &mode), c.scene) << "t = " << c.t;
+    EXPECT_NEAR(local, c.local, 1e-4f) << "t = " << c.t;
+    EXPECT_EQ(mode, c.mode) << "t = " << c.t;
+  }
 }
