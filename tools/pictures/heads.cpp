@@ -19,7 +19,11 @@ float face_distance(Vec3 p, const HeadShape &s) {
   d = smin(d, sd_sphere(q - Vec3{0.36f, -0.1f, 0.45f}, 0.17f), 0.16f); // cheekbones
   d = smin(d, sd_capsule(q, {0.0f, 0.24f, 0.6f}, {0.33f, 0.24f, 0.55f}, 0.09f * s.brow), 0.12f);
   d = smax(d, -sd_sphere(q - Vec3{0.25f, 0.08f, 0.74f}, 0.15f), 0.08f); // sockets
-  d = std::min(d, sd_sphere(q - Vec3{0.25f, 0.07f, 0.6f}, 0.125f));     // eyeballs
+  // Eyeballs half hidden under heavy lids, as a carver shapes them.
+  float eye = sd_sphere(q - Vec3{0.25f, 0.07f, 0.56f}, 0.12f);
+  float lids = sd_ellipsoid(q - Vec3{0.25f, 0.125f, 0.585f}, {0.15f, 0.075f, 0.105f});
+  lids = std::min(lids, sd_ellipsoid(q - Vec3{0.25f, 0.0f, 0.58f}, {0.14f, 0.045f, 0.095f}));
+  d = std::min(d, smin(eye, lids, 0.015f));
   // Nose: ridge, tip and wings.
   float n = s.nose_size;
   float nose = sd_capsule(p, {0, 0.16f, 0.74f}, {0, -0.24f, 0.74f + 0.2f * n}, 0.055f * n);
@@ -31,8 +35,12 @@ float face_distance(Vec3 p, const HeadShape &s) {
   lips = smin(lips, sd_capsule(q, {0, -0.56f, 0.76f}, {0.13f, -0.54f, 0.71f}, 0.058f), 0.03f);
   d = smin(d, lips, 0.05f);
   d = smax(d, -sd_box(p - Vec3{0, -0.505f, 0.86f}, {0.17f, 0.008f, 0.12f}, 0.0f), 0.02f);
-  d = smin(d, sd_ellipsoid(q - Vec3{0.72f, 0.0f, -0.05f}, {0.08f, 0.22f, 0.14f}), 0.05f); // ears
-  d = smin(d, sd_capsule(p, {0, -0.6f, -0.15f}, {0, -1.7f, -0.2f}, 0.36f), 0.2f);         // neck
+  // Ears leaning back, with a bowl pressed into their outer side.
+  Vec3 e = rot_x(q - Vec3{0.71f, -0.02f, -0.05f}, 0.25f);
+  float ear = sd_ellipsoid(e, {0.08f, 0.21f, 0.13f});
+  ear = smax(ear, -sd_ellipsoid(e - Vec3{0.07f, -0.01f, 0.01f}, {0.05f, 0.14f, 0.08f}), 0.02f);
+  d = smin(d, ear, 0.05f);
+  d = smin(d, sd_capsule(p, {0, -0.6f, -0.15f}, {0, -3.0f, -0.25f}, 0.36f), 0.2f); // neck
   return d;
 }
 
@@ -40,7 +48,8 @@ float hair_distance(Vec3 p, const HeadShape &s, bool detail) {
   float cap = sd_ellipsoid(p - Vec3{0, 0.32f, -0.14f}, {0.77f, 0.83f, 0.9f});
   // Only the top and the back carry hair: cut the cap away in front of the hairline.
   cap = smax(cap, p.z - 0.45f + 0.9f * std::max(0.0f, 0.35f - p.y), 0.08f);
-  cap = smax(cap, -(p.y + 0.15f - 0.6f * std::max(0.0f, -p.z)), 0.08f);
+  // Above the ears at the sides, lower towards the nape.
+  cap = smax(cap, -(p.y - 0.18f + 0.9f * std::max(0.0f, -p.z)), 0.08f);
   if (s.hair_bun)
     cap = smin(cap, sd_sphere(p - Vec3{0, 0.35f, -1.02f}, 0.33f), 0.15f);
   if (detail && cap < 0.15f)
@@ -75,7 +84,7 @@ HeadPart head_part(Vec3 p, const HeadShape &shape) {
     return HeadPart::beard;
   if (hair_distance(p, shape, false) < 0.03f)
     return HeadPart::hair;
-  if (length(q - Vec3{0.25f, 0.07f, 0.6f}) < 0.13f)
+  if (length(q - Vec3{0.25f, 0.07f, 0.56f}) < 0.125f)
     return HeadPart::eye;
   if (q.x < 0.18f && p.y < -0.4f && p.y > -0.62f && p.z > 0.66f)
     return HeadPart::lips;

@@ -39,15 +39,38 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Writes PNG copies of the named pictures only, for looking at one picture while working on it.
+int preview(const std::string &dir, const std::vector<std::string> &names) {
+  for (const std::string &name : names) {
+    bool found = false;
+    for (const Maker &m : kPictures)
+      if (name == m.name) {
+        auto t0 = std::chrono::steady_clock::now();
+        write_png(m.make(), dir + "/" + name + ".png");
+        std::printf("%-9s %6.2f s\n", m.name, seconds_since(t0));
+        found = true;
+      }
+    if (!found) {
+      std::fprintf(stderr, "make_pictures: no picture named %s\n", name.c_str());
+      return 2;
+    }
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s DATA_DIR GEN_DIR\n", argv[0]);
+  bool previewing = argc >= 3 && std::string(argv[1]) == "--preview";
+  if (argc != 3 && !previewing) {
+    std::fprintf(stderr, "usage: %s DATA_DIR GEN_DIR\n       %s --preview DIR NAME...\n", argv[0],
+                 argv[0]);
     return 2;
   }
-  const std::string data_dir = argv[1], gen_dir = argv[2];
   try {
+    if (previewing)
+      return preview(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    const std::string data_dir = argv[1], gen_dir = argv[2];
     auto start = std::chrono::steady_clock::now();
     std::vector<NamedPicture> sheet;
     bool verbose = std::getenv("VELK_PICTURES_VERBOSE") != nullptr;

@@ -46,7 +46,8 @@ const HeadShape kBearded{1.05f, 1.1f, 1.3f, true, false};
 float bust_distance(Vec3 p, bool detail) {
   float d = head_distance(p, kBearded, detail);
   // Chest and shoulders, cut flat below and hollowed at the back as busts are.
-  float chest = sd_ellipsoid(p - Vec3{0, -2.05f, -0.15f}, {1.45f, 0.8f, 0.75f});
+  float chest = sd_ellipsoid(p - Vec3{0, -1.95f, -0.2f}, {1.55f, 0.55f, 0.62f}); // shoulders
+  chest = smin(chest, sd_ellipsoid(p - Vec3{0, -2.2f, 0.02f}, {1.05f, 0.7f, 0.62f}), 0.3f);
   chest = smax(chest, -(p.y + 2.45f), 0.05f);
   d = smin(d, chest, 0.3f);
   float foot = sd_cylinder_y(p - Vec3{0, -2.65f, -0.1f},
@@ -72,7 +73,7 @@ Vec3 sepia(float lum) {
 
 Image make_freud() {
   Image im = make_image(kFrameW, kFrameH);
-  Camera cam = make_camera({2.1f, 0.0f, 4.4f}, {0.05f, -0.75f, 0.0f}, 42.0f, 4.0f / 3.0f);
+  Camera cam = make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
   Vec3 key = normalize({-0.8f, 0.65f, 0.55f});
   auto sdf = [](Vec3 p) { return bust_distance(p, true); };
   auto coarse = [](Vec3 p) { return bust_distance(p, false); };
@@ -86,10 +87,10 @@ Image make_freud() {
       float diffuse = std::max(dot(h.n, key), 0.0f) * shadow;
       Vec3 half = normalize(key - rd);
       float spec = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
-      float albedo = 0.82f - 0.25f * marble_veins(h.p);
-      float fill_light = 0.14f * (0.6f + 0.4f * h.n.y) * ao;
+      float albedo = 0.84f - 0.12f * marble_veins(h.p);
+      float fill_light = 0.09f * (0.6f + 0.4f * h.n.y) * ao;
       float rim = 0.25f * std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) * ao;
-      lum = albedo * (0.95f * diffuse + fill_light) + 0.22f * spec + rim * 0.5f;
+      lum = albedo * (1.1f * diffuse + fill_light) + 0.22f * spec + rim * 0.5f;
     } else {
       // Dark studio wall, lit from the key light's side.
       float glow = std::exp(-((u - 0.3f) * (u - 0.3f) + (v - 0.35f) * (v - 0.35f)) * 4.0f);
@@ -118,18 +119,24 @@ struct Pose {
   Vec3 centre;
   float yaw, pitch;
 };
-const Pose kHimPose{{-0.98f, 0.05f, 0.0f}, -kPi / 2.0f + 0.22f, 0.12f};
-const Pose kHerPose{{0.98f, -0.12f, 0.05f}, kPi / 2.0f + 0.18f, -0.2f};
+const Pose kHimPose{{-0.9f, 0.08f, -0.05f}, -kPi / 2.0f + 0.2f, -0.08f};
+const Pose kHerPose{{0.9f, -0.1f, 0.08f}, kPi / 2.0f + 0.32f, 0.16f};
 
 Vec3 to_head(Vec3 p, const Pose &pose) {
   return to_head(p, pose.centre, pose.yaw, pose.pitch);
 }
 
+// A head with the slope of the shoulders under it, in head space.
+float figure_distance(Vec3 p, const HeadShape &shape, bool detail) {
+  float d = head_distance(p, shape, detail);
+  float shoulders = sd_ellipsoid(p - Vec3{0, -2.35f, -0.3f}, {1.3f, 0.55f, 0.65f});
+  return smin(d, shoulders, 0.45f);
+}
 float his_distance(Vec3 p, bool detail) {
-  return head_distance(to_head(p, kHimPose), kHim, detail);
+  return figure_distance(to_head(p, kHimPose), kHim, detail);
 }
 float her_distance(Vec3 p, bool detail) {
-  return head_distance(to_head(p, kHerPose), kHer, detail);
+  return figure_distance(to_head(p, kHerPose), kHer, detail);
 }
 float kiss_distance(Vec3 p, bool detail) {
   return std::min(his_distance(p, detail), her_distance(p, detail));
@@ -140,7 +147,7 @@ float kiss_distance(Vec3 p, bool detail) {
 Image make_kiss() {
   Image im = make_image(kFrameW, kFrameH);
   Camera cam = make_camera({0.0f, -0.25f, 5.6f}, {0.0f, -0.2f, 0.0f}, 38.0f, 4.0f / 3.0f);
-  Vec3 back = normalize({0.0f, 0.55f, -0.8f}), front = normalize({0.45f, 0.35f, 0.85f});
+  Vec3 back = normalize({0.0f, 0.45f, -0.85f}), front = normalize({0.1f, 0.75f, 0.6f});
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   fill(im, [&](float u, float v) {
@@ -153,7 +160,7 @@ Image make_kiss() {
     if (h.found) {
       bool his = his_distance(h.p, false) < her_distance(h.p, false);
       HeadPart part = head_part(to_head(h.p, his ? kHimPose : kHerPose), his ? kHim : kHer);
-      Vec3 skin = his ? Vec3{0.8f, 0.52f, 0.36f} : Vec3{0.92f, 0.66f, 0.52f};
+      Vec3 skin = his ? Vec3{0.78f, 0.55f, 0.42f} : Vec3{0.93f, 0.72f, 0.6f};
       Vec3 albedo = part == HeadPart::hair
                         ? (his ? Vec3{0.16f, 0.1f, 0.07f} : Vec3{0.35f, 0.16f, 0.08f})
                     : part == HeadPart::lips ? skin * Vec3{1.0f, 0.75f, 0.72f}
@@ -164,8 +171,8 @@ Image make_kiss() {
       float wrap_back = clamp01((dot(h.n, back) + 0.25f) / 1.25f) * sb;
       float wrap_front = clamp01((dot(h.n, front) + 0.2f) / 1.2f) * sf;
       float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 2.5f);
-      Vec3 warm_key{1.0f, 0.7f, 0.4f}, warm_fill{0.55f, 0.35f, 0.25f};
-      c = albedo * (warm_key * (1.3f * wrap_back) + warm_fill * (0.55f * wrap_front) +
+      Vec3 back_light{1.0f, 0.62f, 0.3f}, key_light{1.0f, 0.8f, 0.58f};
+      c = albedo * (back_light * (0.8f * wrap_back) + key_light * (0.95f * wrap_front) +
                     Vec3{0.12f, 0.06f, 0.05f} * ao) +
           Vec3{1.0f, 0.65f, 0.35f} * (0.35f * rim * ao * (0.3f + 0.7f * sb));
       Vec3 half = normalize(back - rd);
@@ -189,31 +196,33 @@ float teeth_row(Vec3 p, Vec3 centre, float radius, float y_half) {
   const float step = 0.16f;
   float snapped = std::clamp(std::round(angle / step), -5.0f, 5.0f) * step;
   Vec3 local = rot_y(q, -snapped) - Vec3{0, 0, radius};
-  float width = 0.045f - 0.008f * std::fabs(snapped);
-  return sd_box(local, {width, y_half, 0.035f}, 0.02f);
+  float half_width = 0.025f - 0.003f * std::fabs(snapped);
+  return sd_box(local, {half_width, y_half, 0.03f}, 0.012f);
 }
 
 float skull_distance(Vec3 p) {
   Vec3 q{std::fabs(p.x), p.y, p.z};
-  float d = sd_ellipsoid(p - Vec3{0, 0.3f, -0.12f}, {0.74f, 0.76f, 0.92f});            // vault
-  d = smin(d, sd_ellipsoid(p - Vec3{0, -0.18f, 0.34f}, {0.56f, 0.48f, 0.45f}), 0.2f);  // face
-  d = smin(d, sd_capsule(q, {0.0f, 0.12f, 0.7f}, {0.38f, 0.12f, 0.6f}, 0.07f), 0.08f); // brow
-  d = smin(d, sd_capsule(q, {0.42f, -0.2f, 0.5f}, {0.66f, -0.15f, 0.0f}, 0.065f),
-           0.08f);                                                   // cheek arch
-  d = smax(d, -sd_sphere(q - Vec3{0.78f, 0.05f, 0.2f}, 0.2f), 0.1f); // temples
-  d = smax(d, -sd_ellipsoid(q - Vec3{0.25f, -0.02f, 0.74f}, {0.17f, 0.15f, 0.26f}),
-           0.04f); // orbits
-  float nasal = sd_ellipsoid(p - Vec3{0, -0.28f, 0.78f}, {0.075f, 0.13f, 0.25f});
-  d = smax(d, -nasal, 0.03f);
-  d = smin(d, sd_ellipsoid(p - Vec3{0, -0.52f, 0.52f}, {0.3f, 0.13f, 0.24f}), 0.08f); // upper jaw
-  d = smax(d, -(p.y + 0.6f), 0.02f); // the upper jaw ends above the teeth
-  d = std::min(d, teeth_row(p, {0, -0.66f, 0.38f}, 0.3f, 0.06f));
-  // Lower jaw: chin, body and the rising branches.
-  float jaw = sd_ellipsoid(p - Vec3{0, -0.9f, 0.56f}, {0.22f, 0.1f, 0.12f});
-  jaw = smin(jaw, sd_capsule(q, {0.12f, -0.88f, 0.58f}, {0.44f, -0.82f, 0.14f}, 0.075f), 0.08f);
-  jaw = smin(jaw, sd_capsule(q, {0.44f, -0.82f, 0.14f}, {0.5f, -0.35f, -0.02f}, 0.07f), 0.06f);
-  jaw = smax(jaw, -(-0.76f - p.y), 0.02f);
-  jaw = std::min(jaw, teeth_row(p, {0, -0.76f, 0.36f}, 0.27f, 0.05f));
+  float d = sd_ellipsoid(p - Vec3{0, 0.28f, -0.15f}, {0.7f, 0.72f, 0.88f});            // vault
+  d = smin(d, sd_ellipsoid(p - Vec3{0, -0.15f, 0.32f}, {0.55f, 0.5f, 0.45f}), 0.2f);   // face
+  d = smin(d, sd_capsule(q, {0.0f, 0.12f, 0.7f}, {0.36f, 0.12f, 0.6f}, 0.07f), 0.08f); // brow
+  d = smin(d, sd_sphere(q - Vec3{0.4f, -0.22f, 0.46f}, 0.12f), 0.1f);                  // cheekbones
+  d = smin(d, sd_capsule(q, {0.45f, -0.2f, 0.42f}, {0.64f, -0.15f, 0.0f}, 0.06f), 0.08f); // arches
+  d = smax(d, -sd_sphere(q - Vec3{0.78f, 0.05f, 0.2f}, 0.2f), 0.1f);                      // temples
+  d = smax(d, -sd_ellipsoid(q - Vec3{0.24f, -0.02f, 0.7f}, {0.165f, 0.155f, 0.38f}),
+           0.03f); // orbits
+  // Nasal opening, narrow above and wide below.
+  float nasal = std::min(sd_ellipsoid(p - Vec3{0, -0.28f, 0.78f}, {0.065f, 0.12f, 0.3f}),
+                         sd_ellipsoid(p - Vec3{0, -0.36f, 0.76f}, {0.1f, 0.07f, 0.3f}));
+  d = smax(d, -nasal, 0.025f);
+  d = smin(d, sd_ellipsoid(p - Vec3{0, -0.5f, 0.5f}, {0.3f, 0.16f, 0.26f}), 0.08f); // upper jaw
+  d = smax(d, -(p.y + 0.58f), 0.03f); // the upper jaw ends above the teeth
+  d = std::min(d, teeth_row(p, {0, -0.64f, 0.34f}, 0.32f, 0.065f));
+  // Lower jaw, a little open: chin, body and the rising branches.
+  float jaw = sd_ellipsoid(p - Vec3{0, -0.98f, 0.5f}, {0.24f, 0.12f, 0.14f});
+  jaw = smin(jaw, sd_capsule(q, {0.14f, -0.95f, 0.5f}, {0.43f, -0.88f, 0.06f}, 0.08f), 0.08f);
+  jaw = smin(jaw, sd_capsule(q, {0.43f, -0.88f, 0.06f}, {0.46f, -0.42f, -0.12f}, 0.07f), 0.06f);
+  jaw = smax(jaw, p.y + 0.82f - 0.5f * std::max(0.0f, 0.3f - p.z), 0.02f);
+  jaw = std::min(jaw, teeth_row(p, {0, -0.79f, 0.33f}, 0.29f, 0.055f));
   return std::min(d, jaw);
 }
 
@@ -221,7 +230,7 @@ float skull_distance(Vec3 p) {
 
 Image make_cranium() {
   Image im = make_image(kFrameW, kFrameH);
-  Camera cam = make_camera({1.3f, 0.45f, 4.3f}, {0.02f, -0.15f, 0.0f}, 36.0f, 4.0f / 3.0f);
+  Camera cam = make_camera({1.4f, 0.35f, 4.2f}, {0.02f, -0.2f, 0.0f}, 36.0f, 4.0f / 3.0f);
   Vec3 key = normalize({-0.5f, 0.7f, 0.6f});
   fill(im, [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);
@@ -231,10 +240,19 @@ Image make_cranium() {
     float ao = ambient_occlusion(skull_distance, h.p, h.n, 0.3f);
     float sh = soft_shadow(skull_distance, h.p + h.n * 0.01f, key, 0.02f, 4.0f, 10.0f, 40);
     float diffuse = clamp01((dot(h.n, key) + 0.15f) / 1.15f) * sh;
+    // Deep in the orbits and the nose the light does not reach.
+    // Measured as how far behind the face a point lies within each opening's outline.
+    Vec3 q{std::fabs(h.p.x), h.p.y, h.p.z};
+    float ox = (q.x - 0.24f) / 0.165f, oy = (q.y + 0.02f) / 0.155f;
+    float orbit = smoothstep(1.1f, 0.6f, ox * ox + oy * oy) * smoothstep(0.66f, 0.45f, h.p.z);
+    float nx = q.x / 0.1f, ny = (h.p.y + 0.32f) / 0.14f;
+    float nose = smoothstep(1.1f, 0.6f, nx * nx + ny * ny) * smoothstep(0.8f, 0.6f, h.p.z);
+    float cavity = 1.0f - 0.85f * std::max(orbit, nose);
     float porous = 0.92f + 0.08f * fbm3(h.p * 20.0f, 2, 9u);
     Vec3 bone = Vec3{0.95f, 0.9f, 0.8f} * porous;
     float spec = std::pow(std::max(dot(h.n, normalize(key - rd)), 0.0f), 20.0f) * sh;
-    return bone * ((0.85f * diffuse + 0.25f) * ao) + Vec3{1, 1, 1} * (0.12f * spec);
+    return bone * ((0.85f * diffuse + 0.25f) * ao * cavity) +
+           Vec3{1, 1, 1} * (0.12f * spec * cavity);
   });
   return im;
 }

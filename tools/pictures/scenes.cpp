@@ -67,15 +67,15 @@ float columns_distance(Vec3 p) {
 }
 Vec3 columns_albedo(Vec3 p) {
   if (p.y < 0.01f) {
-    float ripple =
-        0.5f + 0.5f * std::sin(p.x * 6.0f + 2.0f * fbm(p.x * 0.3f, p.z * 0.3f, 3, 0.5f, 411u));
-    return Vec3{0.85f, 0.66f, 0.42f} * (0.85f + 0.15f * ripple);
+    // Broad mottling only: fine ripples alias into stripes at the grazing angles of the rim.
+    float mottle = fbm(p.x * 0.4f, p.z * 0.4f, 3, 0.5f, 411u);
+    return Vec3{0.85f, 0.66f, 0.42f} * (0.92f + 0.08f * mottle);
   }
   return Vec3{0.92f, 0.88f, 0.8f};
 }
 Vec3 columns_sky(Vec3 rd) {
   float e = std::max(rd.y, 0.0f);
-  return mix(Vec3{1.0f, 0.88f, 0.66f}, Vec3{0.35f, 0.55f, 0.9f}, std::pow(e, 0.5f));
+  return mix(Vec3{1.0f, 0.92f, 0.75f}, Vec3{0.72f, 0.78f, 0.92f}, std::pow(e, 0.5f));
 }
 
 // Standing slabs on a salt floor under a dusk sky; the picture is then inverted.
@@ -107,7 +107,11 @@ Vec3 slabs_sky(Vec3 rd) {
 }
 
 Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
-  float t = trace(env.distance, ro, rd, 60.0f, 140);
+  // The floor is met analytically: grazing rays would run out of steps before reaching it.
+  float floor_t = rd.y < 0.0f ? -ro.y / rd.y : 1e9f;
+  float t = trace(env.distance, ro, rd, std::min(60.0f, floor_t), 140);
+  if (t < 0.0f && floor_t < 60.0f)
+    t = floor_t;
   if (t < 0.0f)
     return env.sky(rd);
   Vec3 p = ro + rd * t;
@@ -146,7 +150,7 @@ Image make_desert1() {
   const int w = 1024, h = 512;
   Image im = make_image(w, h);
   Camera cam = make_camera({0.0f, 34.0f, 0.0f}, {0.0f, 26.0f, 100.0f}, 40.0f, float(w) / h);
-  Vec3 sun = normalize({-0.7f, 0.28f, 0.65f});
+  Vec3 sun = normalize({-0.8f, 0.42f, 0.4f});
   fill(im, [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);
     Vec3 sky = desert_sky(rd, sun);
@@ -196,7 +200,7 @@ Image make_desert1() {
     float mesa = smoothstep(500.0f, 1100.0f, p.z) * smoothstep(40.0f, 70.0f, p.y);
     Vec3 sand = mix(Vec3{0.93f, 0.7f, 0.45f}, Vec3{0.78f, 0.5f, 0.34f}, mesa);
     Vec3 lit = Vec3{1.0f, 0.9f, 0.75f} * (1.25f * std::max(dot(n, sun), 0.0f) * shadow) +
-               Vec3{0.45f, 0.55f, 0.75f} * (0.35f * (0.5f + 0.5f * n.y));
+               Vec3{0.5f, 0.6f, 0.8f} * (0.5f * (0.5f + 0.5f * n.y));
     Vec3 c = sand * lit;
     float haze = 1.0f - std::exp(-t / 1400.0f);
     return mix(c, Vec3{0.9f, 0.86f, 0.8f}, haze);

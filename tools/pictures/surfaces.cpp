@@ -140,7 +140,7 @@ Image make_salty() {
         float e = big.f2 - big.f1, e2 = small.f2 - small.f1;
         float ridge = smoothstep(0.16f, 0.0f, e);
         float crack = smoothstep(0.035f, 0.0f, e);
-        float fine = smoothstep(0.05f, 0.0f, e2) * 0.5f;
+        float fine = smoothstep(0.05f, 0.0f, e2) * 0.3f;
         float crust = fbm_tiled(u, v, 16, 4, 0.5f, 35u);
         float g = grain(u, v, size, 36u);
         Surface p;
@@ -151,7 +151,7 @@ Image make_salty() {
         p.occlusion = 1.0f - 0.25f * crack;
         return p;
       },
-      {0.5f, 0.6f, 0.65f}, 0.45f);
+      {0.45f, 0.55f, 0.75f}, 0.6f);
 }
 
 Image make_kivitex() {
