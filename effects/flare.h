@@ -1,0 +1,20 @@
+// The lens flare: a rayed glow at the light and a chain of ghosts through the screen centre.
+#pragma once
+
+// One ghost or glow of the chain.
+struct FlareElement {
+  int texture;    // entry of flare_tex
+  float size;     // multiplies the caller's size
+  float position; // 1 = at the light, 0 = screen centre, negative = beyond it
+};
+extern const FlareElement flare_elements[23];
+
+// Textures (flare_tex itself lives with the other assets)
+void make_flare_textures();                                // entries 0..3 of flare_tex
+void flare_texture_pixels(int entry, unsigned char *rgba); // 512x512 (entry 0) or 128x128
+
+// Drawing, in normalised device coordinates of the current viewport
+float flare_element_colour(float x, float y, int texture, float brightness);
+void draw_flare_element(float x, float y, int index, float size, float position, float angle,
+                        float brightness);
+void draw_lens_flare(float x, float y, float brightness, float size);

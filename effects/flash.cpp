@@ -1,0 +1,30 @@
+// A full-screen additive quad whose brightness falls linearly after each beat.
+#include "effects/flash.h"
+#include "render/state.h"
+
+#include <GL/gl.h>
+#include <cmath>
+
+float beat_flash_level(float time, float peak, float rate, float decay) {
+  float phase = std::fmod(time, 1.0f / rate);
+  return peak * saturate(1.0f - rate * decay * phase);
+}
+
+void draw_beat_flash(float time, float peak, float rate, float decay) {
+  float f = beat_flash_level(time, peak, rate, decay);
+  begin_ortho(0);
+  glDisable(GL_FOG);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor4f(f, f, f, 1);
+  glBegin(GL_POLYGON);
+  glVertex3f(-1, 1, 1.001f);
+  glVertex3f(1, 1, 1.001f);
+  glVertex3f(1, -1, 1.001f);
+  glVertex3f(-1, -1, 1.001f);
+  glEnd();
+}

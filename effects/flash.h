@@ -1,0 +1,7 @@
+// The white flash on the beat, over the letterboxed picture.
+#pragma once
+
+// Brightness at a time: a peak every 1/rate patterns, gone after 1/decay of the period
+float beat_flash_level(float time, float peak, float rate, float decay);
+// Adds the flash over the frame; leaves additive blending and begin_ortho's state behind
+void draw_beat_flash(float time, float peak, float rate, float decay);
