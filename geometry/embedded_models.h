@@ -12,6 +12,5 @@ struct EmbeddedModel {
   const int *neighbours;   // 3 triangle indices per triangle (-1 = open edge), or nullptr
 };
 
-// The ten models in load order: fisu, tuet, paamies1, paamies2, jeesus, risti, nero, kivet, paa,
-// halli.
+// In load order: fisu, tuet, paamies1, paamies2, jeesus, risti, nero, kivet, paa, halli.
 extern const EmbeddedModel embedded_models[10];
