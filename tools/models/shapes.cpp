@@ -132,8 +132,9 @@ TriMesh pillars() {
 TriMesh mask() {
   constexpr float kBack = 0.45f;
   Field f = [](Vec3 p) {
+    // A broad face, cut off behind the ears; the flat cut is removed below.
     Vec3 q = {p.x / 1.3f, p.y, p.z};
-    return std::max(head(q, 0) * 1.0f, p.z - kBack);
+    return std::max(head(q, 0), p.z - kBack);
   };
   PointTest back = [](Vec3 p) { return std::fabs(p.z - kBack) < 1e-3f; };
   return polygonise_to_count(f, grow({{-1.1f, -1.0f, -1.0f}, {1.1f, 1.1f, 0.5f}}, 0.05f), 11651,
