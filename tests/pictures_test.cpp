@@ -286,8 +286,8 @@ TEST(CloudPictures, FaceReliefYieldsEnoughPoints) {
 TEST(CloudPictures, EyeDrawingYieldsAFewHundredPoints) {
   const unsigned char *b = cloud_image_b;
   int n = cloud_b_points(b);
-  EXPECT_GE(n, 250);
-  EXPECT_LE(n, 900);
+  EXPECT_GE(n, 300);
+  EXPECT_LE(n, 800);
   EXPECT_EQ(b[0], 255);
   EXPECT_LT(*std::min_element(b, b + 64 * 64), 20); // strokes are black, not grey
 }

@@ -71,10 +71,10 @@ Stroke lid(float cx, float base, float rise, float half, float half_width) {
 std::vector<unsigned char> make_cloud_image_b() {
   const int size = 64;
   std::vector<Stroke> strokes;
-  strokes.push_back(lid(32.0f, 35.0f, 14.0f, 25.0f, 1.1f)); // upper lid
-  strokes.push_back(lid(32.0f, 35.0f, -9.0f, 23.0f, 0.8f)); // lower lid
-  strokes.push_back(lid(33.0f, 24.0f, 9.0f, 19.0f, 0.55f)); // crease above the lid
-  strokes.push_back(lid(31.0f, 12.0f, 5.0f, 22.0f, 1.3f));  // brow
+  strokes.push_back(lid(32.0f, 35.0f, 14.0f, 25.0f, 0.8f));  // upper lid
+  strokes.push_back(lid(32.0f, 35.0f, -9.0f, 23.0f, 0.55f)); // lower lid
+  strokes.push_back(lid(33.0f, 24.0f, 9.0f, 19.0f, 0.4f));   // crease above the lid
+  strokes.push_back(lid(31.0f, 12.0f, 5.0f, 22.0f, 0.9f));   // brow
   // Lashes leave the upper lid along its outward normal, longer towards the middle.
   for (int i = 0; i < 9; ++i) {
     float x = 13.0f + 4.5f * i, t = (x - 32.0f) / 25.0f;
@@ -92,7 +92,7 @@ std::vector<unsigned char> make_cloud_image_b() {
         float d = 1e9f;
         for (size_t i = 1; i < s.points.size(); ++i)
           d = std::min(d, segment_distance(p, s.points[i - 1], s.points[i]));
-        ink = std::max(ink, smoothstep(s.half_width + 0.7f, s.half_width - 0.3f, d));
+        ink = std::max(ink, smoothstep(s.half_width + 0.5f, s.half_width - 0.3f, d));
       }
       // Iris ring and pupil, inside the lids only.
       float t = (p.x - 32.0f) / 25.0f;
@@ -100,11 +100,11 @@ std::vector<unsigned char> make_cloud_image_b() {
                     p.y < 35.0f + 9.0f * (1.0f - t * t);
       if (inside) {
         float r = length(p - Vec3{32.0f, 31.5f, 0.0f});
-        ink = std::max(ink, smoothstep(1.4f, 0.4f, std::fabs(r - 8.5f)));
+        ink = std::max(ink, smoothstep(1.1f, 0.3f, std::fabs(r - 8.5f)));
         ink = std::max(ink, smoothstep(4.6f, 3.6f, r) *
                                 (length(p - Vec3{34.0f, 29.5f, 0}) > 1.6f ? 1.0f : 0.0f));
         ink = std::max(ink,
-                       0.3f * smoothstep(8.5f, 7.5f, r) *
+                       0.12f * smoothstep(8.5f, 7.5f, r) *
                            (0.5f + 0.5f * std::sin(std::atan2(p.y - 31.5f, p.x - 32.0f) * 14.0f)));
       }
       bytes[size_t(y) * size + x] = (unsigned char)std::lround(255.0f * (1.0f - 0.97f * ink));

@@ -50,6 +50,12 @@ int preview(const std::string &dir, const std::vector<std::string> &names) {
         std::printf("%-9s %6.2f s\n", m.name, seconds_since(t0));
         found = true;
       }
+    if (name == "cloud_image_a" || name == "cloud_image_b") {
+      bool is_a = name == "cloud_image_a";
+      write_png(grey_picture(is_a ? make_cloud_image_a() : make_cloud_image_b(), is_a ? 128 : 64),
+                dir + "/" + name + ".png");
+      found = true;
+    }
     if (!found) {
       std::fprintf(stderr, "make_pictures: no picture named %s\n", name.c_str());
       return 2;

@@ -149,7 +149,10 @@ Image sphere_map(const Environment &env,
 Image make_desert1() {
   const int w = 1024, h = 512;
   Image im = make_image(w, h);
-  Camera cam = make_camera({0.0f, 34.0f, 0.0f}, {0.0f, 26.0f, 100.0f}, 40.0f, float(w) / h);
+  // The picture is panned behind a scene: two thirds of its width fill the 16:9 letterbox
+  // band at a time, so the camera sees 3/2 * 16/9 wide and the file holds it squeezed.
+  const float shown_aspect = 1.5f * 16.0f / 9.0f;
+  Camera cam = make_camera({0.0f, 34.0f, 0.0f}, {0.0f, 26.0f, 100.0f}, 34.0f, shown_aspect);
   Vec3 sun = normalize({-0.8f, 0.42f, 0.4f});
   fill(im, [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);

@@ -100,18 +100,21 @@ Image make_hiekka2() {
         p.albedo = Vec3{0.74f, 0.6f, 0.42f} * (0.8f + 0.25f * g2 + 0.1f * lumps);
         p.occlusion = 1.0f;
         // Two sizes of pebbles; a cell holds one when its number says so.
+        // Radii stay under half a cell so that no pebble is clipped by its neighbour's cell.
         const int counts[2] = {9, 22};
-        const float sizes[2] = {0.42f, 0.32f};
+        const float sizes[2] = {0.34f, 0.26f}, shares[2] = {0.5f, 0.3f};
+        bool on_pebble = false;
         for (int layer = 0; layer < 2; ++layer) {
           float wu = u + 0.02f * fbm_tiled(u, v, 8, 2, 0.5f, 24u + layer);
-          Cells c = cells_tiled(wu, v, counts[layer], 0.8f, 25u + layer);
-          if (c.id > 0.55f)
+          Cells c = cells_tiled(wu, v, counts[layer], 0.6f, 25u + layer);
+          if (c.id > shares[layer] || on_pebble)
             continue;
           float radius = sizes[layer] * (0.6f + 0.6f * fract(c.id * 7.31f));
           if (c.f1 < radius) {
             float t = c.f1 / radius;
             float dome = std::sqrt(1.0f - t * t);
             p.height += (layer == 0 ? 26.0f : 12.0f) * dome;
+            on_pebble = true;
             static const Vec3 stones[4] = {{0.55f, 0.53f, 0.5f},
                                            {0.48f, 0.36f, 0.26f},
                                            {0.72f, 0.58f, 0.4f},
