@@ -12,6 +12,8 @@ const Vec4 white = {1, 1, 1, 1};
 int vertex_count = 0;
 int polygon_count = 0;
 int reset_calls = 0;
+int frame_vertex_total = 0;
+int frame_polygon_total = 0;
 float projection_offset[2] = {0, 0};
 
 float saturate(float x) {
@@ -115,9 +117,23 @@ void reset_render_state(const Vec4 *clear_colour) {
     glClear(GL_STENCIL_BUFFER_BIT);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
+  frame_vertex_total += vertex_count;
+  frame_polygon_total += polygon_count;
   polygon_count = 0;
   vertex_count = 0;
   projection_offset[0] = projection_offset[1] = 0;
+}
+
+void begin_frame_statistics() {
+  frame_vertex_total = frame_polygon_total = 0;
+  vertex_count = polygon_count = 0;
+}
+
+int frame_vertices() {
+  return frame_vertex_total + vertex_count;
+}
+int frame_polygons() {
+  return frame_polygon_total + polygon_count;
 }
 
 static void choose_viewport(RenderFlags flags) {

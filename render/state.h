@@ -22,6 +22,9 @@ extern const Vec4 white;
 extern int vertex_count;
 extern int polygon_count;
 extern int reset_calls;
+// Totals of the whole frame: resets in mid-frame (the transition layer's) fold the counters in.
+extern int frame_vertex_total;
+extern int frame_polygon_total;
 // Shift of the perspective image in normalised device units, reset every frame.
 extern float projection_offset[2];
 
@@ -35,6 +38,9 @@ Vec4 make_vec4(float x, float y, float z); // w = 0
 
 // Frame state
 void reset_render_state(const Vec4 *clear_colour); // default state, first 8 calls clear the window
+void begin_frame_statistics();                     // zero the frame totals
+int frame_vertices();                              // vertices drawn so far this frame
+int frame_polygons();                              // polygons drawn so far this frame
 void set_letterbox_viewport();                     // full width, middle three quarters of height
 void letterbox_rect(int screen_height, int *y, int *height); // the letterbox band's rows
 

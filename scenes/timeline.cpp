@@ -41,6 +41,7 @@ static void draw_scene(SceneId, float, RenderFlags) {
 void draw_frame_at(float t) {
   current_time = t;
   update_audio_analysis();
+  begin_frame_statistics();
   float local_time;
   RenderFlags mode;
   SceneId scene = timeline_select(t, &local_time, &mode);

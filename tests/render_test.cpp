@@ -79,6 +79,17 @@ TEST_F(Render, FirstEightResetsClearTheWholeWindow) {
   EXPECT_EQ(get_int(GL_DEPTH_FUNC), GL_LEQUAL);
 }
 
+TEST_F(Render, FrameTotalsSurviveResetsInMidFrame) {
+  begin_frame_statistics();
+  vertex_count = 24, polygon_count = 12;
+  reset_render_state(&black); // a layer that resets after the scene has drawn
+  vertex_count = 8, polygon_count = 4;
+  EXPECT_EQ(frame_vertices(), 32);
+  EXPECT_EQ(frame_polygons(), 16);
+  begin_frame_statistics();
+  EXPECT_EQ(frame_vertices(), 0);
+}
+
 TEST_F(Render, SaveRestoreKeepsNeitherBlendFunctionNorProjection) {
   reset_render_state(&black);
   save_render_state();
