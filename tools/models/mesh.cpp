@@ -427,8 +427,10 @@ void simplify(TriMesh &mesh, int target_triangles) {
         }
         Vec3 before = cross(p[1] - p[0], p[2] - p[0]);
         Vec3 after = cross(q[1] - q[0], q[2] - q[0]);
+        // A triangle that is already poor may stay poor, as long as it gets no worse.
+        float floor = std::min(0.12f, 0.7f * shape_quality(p[0], p[1], p[2]));
         if (dot(before, after) <= 0.5f * length(before) * length(after) ||
-            shape_quality(q[0], q[1], q[2]) < 0.12f) {
+            shape_quality(q[0], q[1], q[2]) < floor) {
           ok = false;
           break;
         }
