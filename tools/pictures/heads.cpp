@@ -72,6 +72,13 @@ float beard_distance(Vec3 p, bool detail) {
 } // namespace
 
 float head_distance(Vec3 p, const HeadShape &shape, bool detail) {
+  // Far from the head a bounding sphere and the neck give a safe lower bound; the ray marcher
+  // spends most of its steps out there. The 0.05 covers the neck's blend into the jaw; the
+  // margin of 0.5 keeps the bound out of any blend a caller makes with a radius below 0.45.
+  float bound = sd_sphere(p - Vec3{0, 0.1f, -0.1f}, shape.beard ? 1.5f : 1.35f);
+  float neck = sd_capsule(p, {0, -0.6f, -0.15f}, {0, -3.0f, -0.25f}, 0.36f);
+  if (bound > 0.5f && neck > 0.5f)
+    return std::min(bound, neck) - 0.05f;
   float d = std::min(face_distance(p, shape), hair_distance(p, shape, detail));
   if (shape.beard)
     d = smin(d, beard_distance(p, detail), 0.04f);

@@ -39,8 +39,18 @@ static const struct GradientTable {
   }
 } kGradients;
 
+// Gradient lookups dominate the renderers' time: a lighter hash than hash_u32 is enough to
+// pick one of sixteen directions.
+static inline uint32_t grad_hash(int x, int y, uint32_t seed) {
+  uint32_t h = uint32_t(x) * 0x8DA6B343u ^ uint32_t(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
+}
+
 static inline float grad(int ix, int iy, uint32_t seed, float dx, float dy) {
-  uint32_t i = hash_u32(ix, iy, 0, seed) >> 28;
+  uint32_t i = grad_hash(ix, iy, seed) >> 28;
   return kGradients.x[i] * dx + kGradients.y[i] * dy;
 }
 

@@ -166,7 +166,8 @@ Image make_kiss() {
                     : part == HeadPart::lips ? skin * Vec3{1.0f, 0.75f, 0.72f}
                                              : skin;
       float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
-      float sb = soft_shadow(coarse, h.p + h.n * 0.01f, back, 0.02f, 5.0f, 8.0f, 32);
+      // The back light only grazes the outlines: occlusion stands in for its shadow.
+      float sb = ao;
       float sf = soft_shadow(coarse, h.p + h.n * 0.01f, front, 0.02f, 5.0f, 8.0f, 32);
       float wrap_back = clamp01((dot(h.n, back) + 0.25f) / 1.25f) * sb;
       float wrap_front = clamp01((dot(h.n, front) + 0.2f) / 1.2f) * sf;

@@ -18,8 +18,10 @@ float dune_height(float x, float z, int octaves) {
     f *= 2.3f;
   }
   float swell = fbm(x * 0.0025f, z * 0.0025f, 3, 0.5f, 403u);
-  float mesa = smoothstep(0.32f, 0.38f, fbm(x * 0.0016f + 3.0f, z * 0.0016f, 3, 0.5f, 404u));
   float far = smoothstep(500.0f, 1100.0f, z);
+  if (far <= 0.0f) // the mesas stand far off only; near points skip their noise
+    return 14.0f * crest + 18.0f * swell;
+  float mesa = smoothstep(0.3f, 0.4f, fbm(x * 0.0016f + 3.0f, z * 0.0016f, 3, 0.5f, 404u));
   return 14.0f * crest + 18.0f * swell + 85.0f * mesa * far;
 }
 
@@ -178,7 +180,7 @@ Image make_desert1() {
         break;
       }
       prev_t = t;
-      t += std::max(0.4f * gap, 0.01f * t);
+      t += std::max(0.5f * gap, 0.012f * t);
     }
     if (!hit)
       return sky;
