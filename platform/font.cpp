@@ -78,7 +78,7 @@ int walk_line(const FT_Vector *to, void *user) {
 int walk_conic(const FT_Vector *control, const FT_Vector *to, void *user) {
   OutlineWalker *w = (OutlineWalker *)user;
   Point p0 = w->last, p1 = to_point(control, w->scale), p2 = to_point(to, w->scale);
-  const int steps = 6;
+  const int steps = 3;
   for (int i = 1; i <= steps; i++) {
     double t = (double)i / steps, u = 1 - t;
     w->contours.back().push_back(Point{u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
@@ -92,7 +92,7 @@ int walk_cubic(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, vo
   OutlineWalker *w = (OutlineWalker *)user;
   Point p0 = w->last, p1 = to_point(c1, w->scale), p2 = to_point(c2, w->scale),
         p3 = to_point(to, w->scale);
-  const int steps = 8;
+  const int steps = 4;
   for (int i = 1; i <= steps; i++) {
     double t = (double)i / steps, u = 1 - t;
     double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
@@ -105,11 +105,12 @@ int walk_cubic(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, vo
 
 // Vertices the tessellator creates at intersections live until the polygon ends.
 std::deque<std::vector<GLdouble>> combined;
-GLdouble cap_z = 0;
+// Triangles of the cap being tessellated, three points each.
+std::vector<Point> cap_triangles;
 
 void GLAPIENTRY tess_vertex(void *data) {
   const GLdouble *v = (const GLdouble *)data;
-  glVertex3d(v[0], v[1], cap_z);
+  cap_triangles.push_back(Point{v[0], v[1]});
 }
 
 void GLAPIENTRY tess_combine(GLdouble coords[3], void *[4], GLfloat[4], void **out) {
@@ -117,25 +118,22 @@ void GLAPIENTRY tess_combine(GLdouble coords[3], void *[4], GLfloat[4], void **o
   *out = combined.back().data();
 }
 
-void GLAPIENTRY tess_begin(GLenum type) {
-  glBegin(type);
-}
-void GLAPIENTRY tess_end() {
-  glEnd();
-}
+// With an edge-flag callback the tessellator emits plain triangles only.
+void GLAPIENTRY tess_edge_flag(GLboolean) {}
+void GLAPIENTRY tess_begin(GLenum) {}
+void GLAPIENTRY tess_end() {}
 
-void draw_cap(GLUtesselator *tess, std::vector<Contour> &contours, double z, bool back) {
-  cap_z = z;
-  glNormal3d(0, 0, back ? -1 : 1);
-  // The back cap faces -z: reverse its winding by mirroring the tessellator's normal.
-  gluTessNormal(tess, 0, 0, back ? -1 : 1);
+// Tessellates the outline once; both caps reuse the triangles.
+std::vector<Point> tessellate(GLUtesselator *tess, const std::vector<Contour> &contours) {
+  cap_triangles.clear();
   std::vector<std::vector<GLdouble>> coords;
-  for (auto &c : contours)
-    for (auto &p : c)
-      coords.push_back({p.x, p.y, z});
+  for (const Contour &c : contours)
+    for (const Point &p : c)
+      coords.push_back({p.x, p.y, 0.0});
+  gluTessNormal(tess, 0, 0, 1);
   gluTessBeginPolygon(tess, nullptr);
   size_t k = 0;
-  for (auto &c : contours) {
+  for (const Contour &c : contours) {
     gluTessBeginContour(tess);
     for (size_t i = 0; i < c.size(); i++, k++)
       gluTessVertex(tess, coords[k].data(), coords[k].data());
@@ -143,22 +141,39 @@ void draw_cap(GLUtesselator *tess, std::vector<Contour> &contours, double z, boo
   }
   gluTessEndPolygon(tess);
   combined.clear();
+  return cap_triangles;
 }
 
-void draw_walls(const std::vector<Contour> &contours, double depth) {
+// One triangle list per glyph keeps the draw calls down: front cap, back cap, side walls.
+void draw_glyph(const std::vector<Point> &tris, const std::vector<Contour> &contours,
+                double depth) {
+  glBegin(GL_TRIANGLES);
+  glNormal3d(0, 0, 1);
+  for (const Point &p : tris)
+    glVertex3d(p.x, p.y, 0);
+  // The back cap faces -z: same triangles, reversed winding.
+  glNormal3d(0, 0, -1);
+  for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+    glVertex3d(tris[i].x, tris[i].y, -depth);
+    glVertex3d(tris[i + 2].x, tris[i + 2].y, -depth);
+    glVertex3d(tris[i + 1].x, tris[i + 1].y, -depth);
+  }
   for (const Contour &c : contours) {
-    glBegin(GL_QUAD_STRIP);
-    for (size_t i = 0; i <= c.size(); i++) {
-      const Point &p = c[i % c.size()];
+    for (size_t i = 0; i < c.size(); i++) {
+      const Point &p = c[i];
       const Point &q = c[(i + 1) % c.size()];
       double nx = q.y - p.y, ny = -(q.x - p.x), len = std::hypot(nx, ny);
       if (len > 0)
         glNormal3d(nx / len, ny / len, 0);
       glVertex3d(p.x, p.y, 0);
       glVertex3d(p.x, p.y, -depth);
+      glVertex3d(q.x, q.y, -depth);
+      glVertex3d(p.x, p.y, 0);
+      glVertex3d(q.x, q.y, -depth);
+      glVertex3d(q.x, q.y, 0);
     }
-    glEnd();
   }
+  glEnd();
 }
 
 } // namespace
@@ -182,6 +197,7 @@ bool platform_build_outline_font(unsigned list_base, float depth, float advances
   gluTessCallback(tess, GLU_TESS_END, (void(GLAPIENTRY *)())tess_end);
   gluTessCallback(tess, GLU_TESS_VERTEX, (void(GLAPIENTRY *)())tess_vertex);
   gluTessCallback(tess, GLU_TESS_COMBINE, (void(GLAPIENTRY *)())tess_combine);
+  gluTessCallback(tess, GLU_TESS_EDGE_FLAG, (void(GLAPIENTRY *)())tess_edge_flag);
   gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
 
   for (unsigned code = 0; code < 255; code++) {
@@ -204,11 +220,8 @@ bool platform_build_outline_font(unsigned list_base, float depth, float advances
       for (Contour &c : walker.contours)
         if (c.size() >= 3)
           contours.push_back(c);
-      if (!contours.empty()) {
-        draw_cap(tess, contours, 0.0, false);
-        draw_cap(tess, contours, -depth, true);
-        draw_walls(contours, depth);
-      }
+      if (!contours.empty())
+        draw_glyph(tessellate(tess, contours), contours, depth);
     }
     glTranslatef(advance, 0, 0);
     glEndList();

@@ -17,9 +17,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/stat.h>
 
 namespace {
+
+// The software GL allocates and frees large vertex buffers on every draw; keeping freed memory
+// in the process spares it a page fault per touched page (the loading screen runs 2x faster).
+void keep_freed_memory() {
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
 
 struct RenderRequest {
   std::vector<std::string> times; // as given, for the file names
@@ -96,6 +104,7 @@ int render_frames(const RenderRequest &request) {
 } // namespace
 
 int main(int argc, char **argv) {
+  keep_freed_memory();
   CLI::App app{"VELK: a real-time audiovisual demo. With no options it shows the setup dialog, "
                "loads, and plays the show.",
                "velk"};
