@@ -30,6 +30,7 @@ const std::map<std::string, std::string> kProgressions = {
 
 const std::map<std::string, std::string> kDrums = {
     {"four",       "x...x...x...x..."},
+    {"four_gaps",  "................|................|x...x...x...x...|x...x...x...x..."},
     {"four_fill",  "x...x...x...x...|x...x...x...x...|x...x...x...x...|x...x...x...x.x."},
     {"half",       "x.........x.....|x.........x..x.."},
     {"back",       "....x.......x..."},
@@ -43,6 +44,7 @@ const std::map<std::string, std::string> kDrums = {
 const std::map<std::string, std::string> kBassLines = {
     {"soft",  "1-----------8---"},
     {"pulse", "..1-..1-..1-..8-"},
+    {"gaps",  "1---------------|1---------------|..1-..1-..1-..8-|..1-..1-..1-..8-"},
     {"roll",  ".111.111.111.181"},
     {"heavy", "1--.1--.1--.1-8-|1--.1--.1--.5-8-"},
 };
@@ -74,7 +76,7 @@ const std::map<std::string, Kit> kKits = {
     //            kick         snare         clap    hats          open hats
     {"ticks",    {"",          "",           "",     "ticks_soft", ""}},
     {"figure",   {"four",      "",           "back", "ticks",      ""}},
-    {"fish",     {"four",      "back",       "",     "ticks",      "offbeat"}},
+    {"fish",     {"four_gaps", "back",       "",     "ticks",      "offbeat"}},
     {"groove",   {"four_fill", "",           "back", "ticks",      "offbeat"}},
     {"drive",    {"four_fill", "back_ghost", "back", "sixteen",    "offbeat"}},
     {"full",     {"four_fill", "back",       "back", "sixteen",    "offbeat"}},
@@ -84,7 +86,8 @@ const std::map<std::string, Kit> kKits = {
 };
 
 // The sections follow the pictures: a swell from silence, the figure assembling over heavy kick
-// and bass, three accents on the fish, a breakdown into the dunes, the full groove through the
+// and bass, three accents on the fish (the kick rests while each fish is shown, half a pattern
+// from 4, 5 and 6), a breakdown into the dunes, the full groove through the
 // stones and the cross, a breakdown over the cubes, heavy bass under the light rays, a lighter
 // hall between them, the climax and the fade.
 const std::vector<Section> kSections = {
@@ -92,7 +95,7 @@ const std::vector<Section> kSections = {
     {0.0,  1.0,  "swell",     "home",  "",       "",      "",       "",      0.9f, 0.15f, false},
     {1.0,  2.0,  "soft",      "home",  "ticks",  "soft",  "gentle", "",      0.8f, 0.30f, false},
     {2.0,  4.0,  "figure",    "dark",  "figure", "heavy", "gentle", "",      0.7f, 0.40f, true},
-    {4.0,  6.5,  "fish",      "home",  "fish",   "pulse", "run",    "",      0.7f, 0.50f, false},
+    {4.0,  6.5,  "fish",      "home",  "fish",   "gaps",  "run",    "",      0.7f, 0.50f, false},
     {6.5,  9.5,  "breakdown", "dream", "",       "soft",  "sparse", "dream", 1.0f, 0.45f, false},
     {9.5,  13.5, "dunes",     "home",  "groove", "pulse", "run",    "",      0.7f, 0.60f, false},
     {13.5, 17.5, "stones",    "home",  "drive",  "roll",  "climb",  "",      0.7f, 0.65f, false},
