@@ -8,7 +8,7 @@
 std::vector<unsigned char> make_cloud_image_a() {
   // A head in three-quarter view on white; its shading becomes depth when it turns into points.
   const int size = 128;
-  const HeadShape shape{0.95f, 1.05f, 1.1f, false, false};
+  const HeadShape shape{0.95f, 1.05f, 1.1f, false, false, 0.03f};
   Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.2f, 0.0f}, 42.0f, 1.0f);
   Vec3 key = normalize({0.6f, 0.5f, 0.7f});
   std::vector<unsigned char> bytes(size_t(size) * size);

@@ -52,8 +52,12 @@ float hair_distance(Vec3 p, const HeadShape &s, bool detail) {
   cap = smax(cap, -(p.y - 0.18f + 0.9f * std::max(0.0f, -p.z)), 0.08f);
   if (s.hair_bun)
     cap = smin(cap, sd_sphere(p - Vec3{0, 0.35f, -1.02f}, 0.33f), 0.15f);
-  if (detail && cap < 0.15f)
-    cap += 0.035f * fbm3(p * 9.0f, 3, 5u);
+  if (detail && cap < 0.15f) {
+    if (s.curls > 0.0f)
+      cap += s.curls * fbm3(p * 9.0f, 3, 5u);
+    else // strands fan back towards the bun: grooves by the angle about the head's long axis
+      cap += 0.008f * std::sin(36.0f * std::atan2(p.y - 0.35f, p.x) + 2.0f * fbm3(p * 3.0f, 2, 6u));
+  }
   return cap;
 }
 

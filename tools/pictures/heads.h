@@ -10,6 +10,7 @@ struct HeadShape {
   float brow;      // strength of the brow ridge
   bool beard;      // full beard and moustache over the lower face
   bool hair_bun;   // hair gathered at the back of the head
+  float curls;     // relief of curly hair; 0 gives hair combed back in fine grooves
 };
 
 // Head space: y up, the face looks along +z, the head is about 2 units tall with the eyes

@@ -136,7 +136,7 @@ Image make_sumu() {
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 4, 5, 0.55f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 8, 4, 0.5f, 43u);
     float fall = std::pow(clamp01(1.0f - p.r), 1.6f);
-    float i = fall * (0.35f + 0.9f * cloud * cloud + 0.25f * wisp) * smoothstep(1.0f, 0.85f, p.r);
+    float i = fall * (0.6f + 1.1f * cloud * cloud + 0.3f * wisp) * smoothstep(1.0f, 0.85f, p.r);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
   return im;

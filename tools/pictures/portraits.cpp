@@ -41,7 +41,7 @@ float vignette(float u, float v, float strength) {
 
 // ---- the bust ----------------------------------------------------------------------------
 
-const HeadShape kBearded{1.05f, 1.1f, 1.3f, true, false};
+const HeadShape kBearded{1.05f, 1.1f, 1.3f, true, false, 0.035f};
 
 float bust_distance(Vec3 p, bool detail) {
   float d = head_distance(p, kBearded, detail);
@@ -106,8 +106,8 @@ Image make_freud() {
 
 namespace {
 
-const HeadShape kHim{1.1f, 1.12f, 1.25f, false, false};
-const HeadShape kHer{0.86f, 0.88f, 0.75f, false, true};
+const HeadShape kHim{1.1f, 1.12f, 1.25f, false, false, 0.03f};
+const HeadShape kHer{0.86f, 0.88f, 0.75f, false, true, 0.0f};
 
 // Head-local coordinates of a world point for a head at `centre` turned by yaw and nodded
 // by pitch (positive pitch lifts the chin).
