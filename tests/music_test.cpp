@@ -1,6 +1,7 @@
 // Tests of the music generator's building blocks and of the piece it writes.
 #include "instruments.h"
 #include "measure.h"
+#include "mix.h"
 #include "ogg_io.h"
 #include "score.h"
 #include "synth.h"
@@ -266,6 +267,20 @@ TEST(Score, SectionsTileThePieceAndNotesFitInIt) {
       ASSERT_LE(notes[i - 1].time, notes[i].time);
     }
   }
+}
+
+TEST(Score, RendersToTheSameSamplesEveryTime) {
+  // Ten seconds of the full groove, every instrument busy, rendered on two threads twice.
+  std::vector<Note> notes;
+  for (const Note &n : arrange())
+    if (n.time >= 140.0 && n.time < 150.0) {
+      notes.push_back(n);
+      notes.back().time -= 140.0;
+    }
+  const size_t frames = size_t(10.0 * kSampleRate);
+  Stereo a = mix_notes(notes, frames, 2), b = mix_notes(notes, frames, 2);
+  EXPECT_GT(peak_of(a), 0.1f);
+  EXPECT_TRUE(a.l == b.l && a.r == b.r);
 }
 
 // ---------------------------------------------------------------------------------------------

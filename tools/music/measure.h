@@ -21,9 +21,7 @@ double to_db(double amplitude);              // 20 log10, floored at -200
 
 // Spectrum
 void fft_in_place(std::vector<double> &re, std::vector<double> &im);   // radix 2, size a power of 2
-std::array<float, 4> band_energies(const Stereo &s, size_t end_frame); // from the 1024 frames
-                                                                       // before end_frame
+std::array<float, 4> band_energies(const Stereo &s, size_t end_frame); // frames up to end_frame
 
-// Onsets
+// Envelopes: mean square per hop of the mono signal band-passed to low..high (0 = open end)
 std::vector<float> band_envelope(const Stereo &s, float low_hz, float high_hz, size_t hop);
-// mean square per hop of the signal band-passed to low..high (0 = open end)

@@ -5,6 +5,25 @@
 #include <cmath>
 #include <deque>
 
+namespace {
+
+// A single-channel delay line whose length is fixed at creation.
+struct DelayLine {
+  std::vector<float> buf;
+  size_t pos = 0;
+};
+
+// Feedback delay network reverb with eight damped lines.
+struct Reverb {
+  DelayLine lines[8];
+  float gain[8] = {};
+  float damp_state[8] = {};
+  float damp = 0.3f;
+  DelayLine pre_l, pre_r;
+};
+
+} // namespace
+
 Rng rng_seeded(uint32_t seed) {
   // One round of a 32-bit mixer, so seeds 1, 2, 3 give unrelated streams; never zero.
   uint32_t x = seed + 0x9E3779B9u;
@@ -140,11 +159,11 @@ Stereo make_stereo(size_t frames) {
   return Stereo{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
 }
 
-DelayLine delay_make(size_t length) {
+static DelayLine delay_make(size_t length) {
   return DelayLine{std::vector<float>(std::max<size_t>(length, 1), 0.0f), 0};
 }
 
-float delay_tick(DelayLine &d, float in) {
+static float delay_tick(DelayLine &d, float in) {
   float out = d.buf[d.pos];
   d.buf[d.pos] = in;
   if (++d.pos == d.buf.size())
@@ -152,7 +171,7 @@ float delay_tick(DelayLine &d, float in) {
   return out;
 }
 
-Reverb reverb_make(float decay_seconds, float damp) {
+static Reverb reverb_make(float decay_seconds, float damp) {
   // Mutually prime lengths between 25 and 60 ms keep the echoes from lining up.
   static const size_t lengths[8] = {1117, 1307, 1493, 1619, 1823, 1999, 2221, 2459};
   Reverb rv;
@@ -167,7 +186,7 @@ Reverb reverb_make(float decay_seconds, float damp) {
   return rv;
 }
 
-void reverb_tick(Reverb &rv, float in_l, float in_r, float &out_l, float &out_r) {
+static void reverb_tick(Reverb &rv, float in_l, float in_r, float &out_l, float &out_r) {
   float x[8];
   for (int i = 0; i < 8; ++i) {
     DelayLine &d = rv.lines[i];
@@ -205,8 +224,8 @@ Stereo reverb_process(const Stereo &in, float decay_seconds, float damp) {
   return out;
 }
 
-Stereo ping_pong_process(const Stereo &in, double delay_seconds, float feedback, float damp_hz) {
-  size_t len = size_t(std::llround(delay_seconds * kSampleRate));
+Stereo ping_pong_process(const Stereo &in, double seconds, float feedback, float damp_hz) {
+  size_t len = size_t(std::llround(seconds * kSampleRate));
   DelayLine dl = delay_make(len), dr = delay_make(len);
   float a = float(std::exp(-2.0 * kPi * damp_hz / kSampleRate));
   float sl = 0.0f, sr = 0.0f;

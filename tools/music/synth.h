@@ -48,21 +48,6 @@ struct Adsr {
   float release = 0.05f;
 };
 
-// A single-channel delay line whose length is fixed at creation.
-struct DelayLine {
-  std::vector<float> buf;
-  size_t pos = 0;
-};
-
-// Feedback delay network reverb with eight damped lines.
-struct Reverb {
-  DelayLine lines[8];
-  float gain[8] = {};
-  float damp_state[8] = {};
-  float damp = 0.3f;
-  DelayLine pre_l, pre_r;
-};
-
 // Seeded noise
 Rng rng_seeded(uint32_t seed); // mixes the seed so nearby seeds differ
 float rng_bipolar(Rng &rng);   // uniform in -1..1
@@ -88,16 +73,11 @@ void pan_gains(float pan, float &gl, float &gr); // constant power, pan -1 (left
 void mix_into(Stereo &out, const Stereo &in, float gain); // out += gain * in, up to out's length
 Stereo make_stereo(size_t frames);                        // silent buffer
 
-// Effects over whole buffers
-DelayLine delay_make(size_t length);                 // silent line of that many samples
-float delay_tick(DelayLine &d, float in);            // returns the sample from length ago
-Reverb reverb_make(float decay_seconds, float damp); // T60 and loop damping 0..1
-void reverb_tick(Reverb &rv, float in_l, float in_r, float &out_l, float &out_r);
-Stereo reverb_process(const Stereo &in, float decay_seconds, float damp); // wet signal only
-Stereo ping_pong_process(const Stereo &in, double delay_seconds, float feedback,
-                         float damp_hz); // wet signal of a cross-fed stereo delay
+// Effects over whole buffers (wet signal only)
+Stereo reverb_process(const Stereo &in, float decay_seconds, float damp); // T60, damping 0..1
+Stereo ping_pong_process(const Stereo &in, double seconds, float feedback, float damp_hz); // echo
 
 // Dynamics over whole buffers
-void compress(Stereo &io, float threshold_db, float ratio, float attack_s, float release_s);
+void compress(Stereo &io, float threshold_db, float ratio, float attack_s, float release_s); // soft
 void limit(Stereo &io, float ceiling, double lookahead_s, double release_s); // never over ceiling
 float peak_of(const Stereo &s);                                              // largest |sample|
