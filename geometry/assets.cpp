@@ -1,5 +1,6 @@
 // The asset loading sequence: pictures first, in the order of the loading animation.
 #include "geometry/assets.h"
+#include "effects/flare.h"
 #include "geometry/procedural.h"
 #include "shell/data_path.h"
 
@@ -15,16 +16,11 @@ Mesh *mesh_nero, *mesh_kivet, *mesh_paa, *mesh_halli;
 Mesh *mesh_cube, *mesh_plane, *mesh_dome;
 
 const ModelEntry model_table[10] = {
-    {"fisu", 0, &mesh_fisu},
-    {"tuet", 0, &mesh_tuet},
-    {"paamies1", 0, &mesh_paamies1},
-    {"paamies2", 0, &mesh_paamies2},
-    {"jeesus", 0, &mesh_jeesus},
-    {"risti", RF_FLAT, &mesh_risti},
-    {"nero", 0, &mesh_nero},
-    {"kivet", 0, &mesh_kivet},
-    {"paa", RF_SEAM_FIX, &mesh_paa},
-    {"halli", RF_FLAT | RF_CULL_FRONT, &mesh_halli},
+    {"fisu", 0, &mesh_fisu},         {"tuet", 0, &mesh_tuet},
+    {"paamies1", 0, &mesh_paamies1}, {"paamies2", 0, &mesh_paamies2},
+    {"jeesus", 0, &mesh_jeesus},     {"risti", RF_FLAT, &mesh_risti},
+    {"nero", 0, &mesh_nero},         {"kivet", 0, &mesh_kivet},
+    {"paa", RF_SEAM_FIX, &mesh_paa}, {"halli", RF_FLAT | RF_CULL_FRONT, &mesh_halli},
 };
 
 const PictureEntry picture_table[28] = {
@@ -70,7 +66,7 @@ void load_assets() {
   tex_noise = noise_texture(512, 512, 0, 255, Vec4{1, 1, 1, 0}, 0);
   build_embedded_models();
   mesh_cube = build_cube(1.0f, RF_FLAT);
-  // The generated flare textures (flare_tex[0..3], four loading frames) belong here.
+  make_flare_textures();
   build_dunes();
   mesh_plane = build_plane(32, 32, Vec4{400, 1, 400, 0}, 0);
   mesh_dome = build_dome(32, 32, RF_CULL_FRONT);

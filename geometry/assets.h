@@ -38,5 +38,5 @@ void load_assets();
 // The parts that read the compiled-in data. A build configured without the data generators
 // links stand-ins that build nothing and leave those meshes and clouds null.
 extern const bool embedded_data_built;
-void build_embedded_models();                            // model_table, in order
+void build_embedded_models();                             // model_table, in order
 void build_embedded_clouds(float *points, float *values); // the six cloud point sets

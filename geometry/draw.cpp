@@ -1,0 +1,87 @@
+// Mesh drawing: the flag groups around a display-list call, deformed meshes, projection.
+#include "geometry/draw.h"
+#include "render/apply.h"
+
+#include <GL/gl.h>
+#include <vector>
+
+void apply_mesh_flags(RenderFlags mesh_flags, RenderFlags caller_flags) {
+  apply_cull_full(mesh_flags);
+  apply_depth_full(mesh_flags);
+  apply_blend_full(mesh_flags);
+  apply_cull_override(caller_flags);
+  apply_depth_override(caller_flags);
+  apply_blend_override(caller_flags);
+  if (caller_flags & RF_STENCIL_DEC) {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_ALWAYS, 1, ~0u);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
+  }
+}
+
+static void count_mesh(const Mesh *mesh) {
+  polygon_count += mesh->num_faces;
+  vertex_count += mesh->num_vertices;
+}
+
+void draw_mesh(const Mesh *mesh, RenderFlags flags) {
+  save_render_state();
+  apply_mesh_flags(mesh->flags, flags);
+  glCallList(mesh->list);
+  count_mesh(mesh);
+  restore_render_state();
+}
+
+void draw_mesh_deformed(const Mesh *mesh, float t, VertexFunction fx, VertexFunction fy,
+                        VertexFunction fz, float p1, float p2, RenderFlags flags) {
+  std::vector<Vec3> moved(mesh->num_vertices), normals(mesh->num_vertices);
+  save_render_state();
+  apply_mesh_flags(mesh->flags, flags);
+  for (int i = 0; i < mesh->num_vertices; i++) {
+    Vec3 p = vertex_position(mesh->vertices, i);
+    normals[i] = {0, 0, 0};
+    // Each function sees the undeformed position.
+    moved[i].x = fx(t, p.x, p.y, p.z, p1, p2);
+    moved[i].y = fy(t, p.x, p.y, p.z, p1, p2);
+    moved[i].z = fz(t, p.x, p.y, p.z, p1, p2);
+  }
+  for (int f = 0; f < mesh->num_faces; f++) {
+    const int *v = mesh->faces[f].v;
+    Vec3 n = face_normal(moved[v[0]], moved[v[1]], moved[v[2]]);
+    for (int k = 0; k < 3; k++) {
+      normals[v[k]].x += n.x;
+      normals[v[k]].y += n.y;
+      normals[v[k]].z += n.z;
+    }
+  }
+  for (Vec3 &n : normals)
+    vec3_normalize(&n);
+  for (int f = 0; f < mesh->num_faces; f++) {
+    glBegin(GL_TRIANGLES);
+    for (int k = 0; k < 3; k++) {
+      int i = mesh->faces[f].v[k];
+      glNormal3f(normals[i].x, normals[i].y, normals[i].z);
+      if (mesh->texcoords)
+        glTexCoord2f(mesh->texcoords[i * 4], mesh->texcoords[i * 4 + 1]);
+      glVertex3f(moved[i].x, moved[i].y, moved[i].z);
+    }
+    glEnd();
+  }
+  restore_render_state();
+  count_mesh(mesh);
+}
+
+Vec4 project_to_screen(Vec3 point) {
+  float projection[16], modelview[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  // Column-major: element (row r, column c) is at c * 4 + r.
+  float in[4] = {point.x, point.y, point.z, 1}, eye[4], clip[4];
+  for (int r = 0; r < 4; r++)
+    eye[r] = modelview[r] * in[0] + modelview[4 + r] * in[1] + modelview[8 + r] * in[2] +
+             modelview[12 + r] * in[3];
+  for (int r = 0; r < 4; r++)
+    clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
+              projection[12 + r] * eye[3];
+  return {clip[0] / clip[3], clip[1] / clip[3], clip[3], 0};
+}
