@@ -54,29 +54,32 @@ int main(int argc, char **argv) {
   const size_t frames = size_t(std::llround(kPieceSeconds * kSampleRate));
   Stereo mix = mix_notes(notes, frames, 2);
   const double t_render = seconds_since(t0);
-  MasterReport rep = master(mix, kTargetLufs, float(std::pow(10.0, -1.5 / 20.0)));
-  const double t_master = seconds_since(t0);
 
-  // The codec can overshoot the limiter's ceiling a little: check the decoded peak and, if it
-  // is too high, lower the whole piece and encode again.
+  // Judge the file people will hear: the codec changes peaks and loudness a little, so master,
+  // encode and decode, and master again with the aims moved by what the codec did.
   const std::string tmp = out_path + ".tmp";
   Stereo decoded;
   OggInfo info;
-  double decoded_peak_db = 0.0;
+  MasterReport rep;
+  double aim_lufs = kTargetLufs, ceiling_db = kMaxPeakDb - 0.5;
+  double decoded_peak_db = 0.0, decoded_lufs = 0.0;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    if (!ogg_write(tmp, mix, kQuality) || !ogg_read(tmp, decoded, info)) {
+    Stereo out = mix;
+    rep = master(out, aim_lufs, float(std::pow(10.0, ceiling_db / 20.0)));
+    if (!ogg_write(tmp, out, kQuality) || !ogg_read(tmp, decoded, info)) {
       std::fprintf(stderr, "make_music: cannot write %s\n", tmp.c_str());
       std::remove(tmp.c_str());
       return 1;
     }
     decoded_peak_db = to_db(peak_of(decoded));
-    if (decoded_peak_db <= kMaxPeakDb - 0.05)
+    decoded_lufs = integrated_loudness(decoded);
+    const bool peak_ok = decoded_peak_db <= kMaxPeakDb - 0.05;
+    const bool loudness_ok = std::fabs(decoded_lufs - kTargetLufs) <= 0.15;
+    if (peak_ok && loudness_ok)
       break;
-    float g = float(std::pow(10.0, (kMaxPeakDb - 0.15 - decoded_peak_db) / 20.0));
-    for (size_t i = 0; i < mix.l.size(); ++i) {
-      mix.l[i] *= g;
-      mix.r[i] *= g;
-    }
+    if (!peak_ok)
+      ceiling_db -= decoded_peak_db - (kMaxPeakDb - 0.15);
+    aim_lufs += kTargetLufs - decoded_lufs;
   }
   if (std::rename(tmp.c_str(), out_path.c_str()) != 0) {
     std::fprintf(stderr, "make_music: cannot rename %s\n", tmp.c_str());
@@ -89,12 +92,10 @@ int main(int argc, char **argv) {
   std::printf("make_music: %s\n", out_path.c_str());
   std::printf("  notes %zu, %.2f s at %d Hz, %d channels\n", notes.size(),
               double(info.frames) / info.rate, info.rate, info.channels);
-  std::printf("  make-up gain %.2f dB, loudness %.2f LUFS, peak %.2f dBFS (decoded %.2f dBFS, "
-              "%.2f LUFS)\n",
-              rep.gain_db, rep.loudness, rep.peak_db, decoded_peak_db,
-              integrated_loudness(decoded));
-  std::printf("  render %.1f s, master %.1f s, encode and check %.1f s\n", t_render,
-              t_master - t_render, t_total - t_master);
+  std::printf("  mastered: make-up gain %.2f dB, %.2f LUFS, peak %.2f dBFS\n", rep.gain_db,
+              rep.loudness, rep.peak_db);
+  std::printf("  decoded file: %.2f LUFS, peak %.2f dBFS\n", decoded_lufs, decoded_peak_db);
+  std::printf("  render %.1f s, master, encode and check %.1f s\n", t_render, t_total - t_render);
   report_sections(decoded);
   return 0;
 }

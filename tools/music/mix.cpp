@@ -138,6 +138,14 @@ MasterReport master(Stereo &mix, double target_lufs, float ceiling) {
     mix.r[i] *= g;
   }
   compress(mix, -6.0f, 2.0f, 0.015f, 0.2f);
+  // The encoder drops the top octave anyway; removing it here keeps the measured loudness and
+  // peaks those of the file people will hear.
+  const SvfCoef top = svf_coef(15500.0f, 0.3f);
+  Svf fl1, fl2, fr1, fr2;
+  for (size_t i = 0; i < mix.l.size(); ++i) {
+    mix.l[i] = svf_run(fl2, top, svf_run(fl1, top, mix.l[i]).low).low;
+    mix.r[i] = svf_run(fr2, top, svf_run(fr1, top, mix.r[i]).low).low;
+  }
   // The limiter takes some loudness away, so level, limit and measure until on target.
   Stereo out;
   MasterReport rep;
