@@ -49,6 +49,9 @@ float bust_distance(Vec3 p, bool detail) {
   float chest = sd_ellipsoid(p - Vec3{0, -1.95f, -0.2f}, {1.55f, 0.55f, 0.62f}); // shoulders
   chest = smin(chest, sd_ellipsoid(p - Vec3{0, -2.2f, 0.02f}, {1.05f, 0.7f, 0.62f}), 0.3f);
   chest = smax(chest, -(p.y + 2.45f), 0.05f);
+  // A cloak falls from the left shoulder across the chest in shallow folds.
+  float fold = std::sin(14.0f * (0.8f * p.x + 0.6f * p.y) + 2.0f * std::sin(3.0f * p.x));
+  chest += 0.025f * fold * smoothstep(-1.6f, -2.0f, p.y);
   d = smin(d, chest, 0.3f);
   float foot = sd_cylinder_y(p - Vec3{0, -2.65f, -0.1f},
                              0.42f - 0.15f * clamp01(-(p.y + 2.5f) * 2.0f), 0.22f);
@@ -74,7 +77,7 @@ Vec3 sepia(float lum) {
 Image make_freud() {
   Image im = make_image(kFrameW, kFrameH);
   Camera cam = make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
-  Vec3 key = normalize({-0.8f, 0.65f, 0.55f});
+  Vec3 key = normalize({-1.0f, 0.7f, 0.25f}); // from the side: half the face in shadow
   auto sdf = [](Vec3 p) { return bust_distance(p, true); };
   auto coarse = [](Vec3 p) { return bust_distance(p, false); };
   fill(im, [&](float u, float v) {
