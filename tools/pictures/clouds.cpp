@@ -3,14 +3,12 @@
 #include "pictures.h"
 #include "raymarch.h"
 
-#include <array>
-
 std::vector<unsigned char> make_cloud_image_a() {
   // A head in three-quarter view on white; its shading becomes depth when it turns into points.
   const int size = 128;
   const HeadShape shape{0.95f, 1.05f, 1.1f, false, false, 0.03f};
   Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.2f, 0.0f}, 42.0f, 1.0f);
-  Vec3 key = normalize({0.6f, 0.5f, 0.7f});
+  Vec3 key = normalize({0.3f, 0.45f, 0.85f});
   std::vector<unsigned char> bytes(size_t(size) * size);
   auto sdf = [&](Vec3 p) { return head_distance(p, shape, false); };
   parallel_rows(size, [&](int y) {
@@ -27,14 +25,15 @@ std::vector<unsigned char> make_cloud_image_a() {
         }
         Vec3 p = cam.eye + rd * t;
         Vec3 n = sdf_normal(sdf, p);
-        float ao = ambient_occlusion(sdf, p, n, 0.2f);
-        float lum = (0.25f + 0.75f * std::max(dot(n, key), 0.0f)) * ao;
-        float value = 48.0f + 150.0f * lum;
+        float ao = ambient_occlusion(sdf, p, n, 0.1f);
+        float lum = (0.3f + 0.7f * std::max(dot(n, key), 0.0f)) * (0.5f + 0.5f * ao);
+        float value = 48.0f + 160.0f * lum;
         if (head_part(p, shape) == HeadPart::eye && dot(n, normalize(cam.eye - p)) > 0.93f)
           value = 19.0f; // the pupil looking at the viewer is the darkest spot
         else if (head_part(p, shape) == HeadPart::hair)
           value = 40.0f + 60.0f * lum;
-        sum += value;
+        // The neck fades into the field, leaving the figure in the middle.
+        sum += mix(value, 255.0f, smoothstep(0.72f, 0.92f, v));
       }
       bytes[size_t(y) * size + x] =
           (unsigned char)std::lround(std::clamp(sum / 4.0f, 19.0f, 255.0f));
