@@ -299,17 +299,15 @@ protected:
 
   static constexpr size_t kHop = 88; // 2 ms
 
-  // Start of the loudest event within +-0.1 s of t: where the envelope, walking back from its
-  // maximum, falls below a tenth of it (the ringing after an attack wavers too much to date it
-  // by its half).
+  // Start of the loudest event within +-0.1 s of t: the first moment the envelope passes half
+  // of its maximum there (whatever plays before it must stay below that half).
   static double loudest_onset(const std::vector<float> &env, double t) {
     const size_t a = size_t((t - 0.1) * kSampleRate / kHop);
     const size_t b = std::min(size_t((t + 0.1) * kSampleRate / kHop), env.size());
-    size_t top =
-        size_t(std::max_element(env.begin() + long(a), env.begin() + long(b)) - env.begin());
-    size_t j = top;
-    while (j > 0 && env[j - 1] > 0.1f * env[top])
-      --j;
+    const float top = *std::max_element(env.begin() + long(a), env.begin() + long(b));
+    size_t j = a;
+    while (env[j] < 0.5f * top)
+      ++j;
     return double(j * kHop) / kSampleRate;
   }
 

@@ -147,20 +147,20 @@ const std::vector<Build> kBuilds = {
 
 // Mix: level, reverb send, delay send, sidechain depth.
 const Channel kChannels[kInstCount] = {
-    {0.95f, 0.00f, 0.00f, 0.00f}, // kick
-    {1.00f, 0.00f, 0.00f, 0.00f}, // heavy kick
-    {0.55f, 0.22f, 0.00f, 0.00f}, // snare
-    {0.50f, 0.25f, 0.05f, 0.00f}, // clap
-    {0.13f, 0.02f, 0.00f, 0.00f}, // closed hat
-    {0.10f, 0.05f, 0.00f, 0.00f}, // open hat
-    {0.60f, 0.15f, 0.00f, 0.00f}, // crash
+    {0.67f, 0.00f, 0.00f, 0.00f}, // kick
+    {0.75f, 0.00f, 0.00f, 0.00f}, // heavy kick
+    {0.85f, 0.22f, 0.00f, 0.00f}, // snare
+    {0.80f, 0.25f, 0.05f, 0.00f}, // clap
+    {0.25f, 0.02f, 0.00f, 0.00f}, // closed hat
+    {0.18f, 0.05f, 0.00f, 0.00f}, // open hat
+    {0.55f, 0.15f, 0.00f, 0.00f}, // crash
     {0.75f, 0.20f, 0.00f, 0.00f}, // boom
     {0.50f, 0.00f, 0.00f, 0.60f}, // bass
     {0.70f, 0.00f, 0.00f, 0.25f}, // heavy bass
-    {0.16f, 0.35f, 0.00f, 0.50f}, // pad (per voice of a chord)
-    {0.22f, 0.25f, 0.30f, 0.35f}, // pluck
-    {0.24f, 0.30f, 0.25f, 0.20f}, // lead
-    {0.16f, 0.30f, 0.00f, 0.00f}, // riser
+    {0.20f, 0.35f, 0.00f, 0.50f}, // pad (per voice of a chord)
+    {0.30f, 0.25f, 0.30f, 0.35f}, // pluck
+    {0.26f, 0.30f, 0.25f, 0.20f}, // lead
+    {0.20f, 0.30f, 0.00f, 0.00f}, // riser
 };
 // clang-format on
 
@@ -496,7 +496,7 @@ std::vector<Note> arrange() {
         Note s;
         s.inst = Inst::Snare;
         s.time = b.roll_start * kPatternSeconds + (double(k) + 0.5 * half) * step_seconds();
-        s.gain = float(0.25 + 0.6 * x);
+        s.gain = float(0.15 + 0.4 * x);
         s.seed = seed_of(Inst::Snare, std::llround(b.roll_start * kStepsPerPattern) + k, half + 1);
         out.push_back(s);
       }
