@@ -119,7 +119,7 @@ void play_crash(Stereo &out, const Note &n) {
   Svf hl, hr, bl, br;
   SvfCoef hp_c = svf_coef(3200.0f, 0.15f), bp_c = svf_coef(6500.0f, 0.3f);
   render(out, n, 0.0004, [&](double t) {
-    float env = float(0.75 * std::exp(-t / 1.3) + 0.5 * std::exp(-t / 0.07));
+    float env = float(0.75 * std::exp(-t / 0.9) + 0.6 * std::exp(-t / 0.06));
     float xl = 0.6f * metal(ml, 410.0) + rng_bipolar(rl);
     float xr = 0.6f * metal(mr, 437.0) + rng_bipolar(rr);
     float l = svf_run(hl, hp_c, xl).high + 0.6f * svf_run(bl, bp_c, xl).band;
@@ -262,7 +262,7 @@ double note_length(const Note &n) {
   case Inst::OpenHat:
     return 0.9;
   case Inst::Crash:
-    return 5.0;
+    return 4.5;
   case Inst::Boom:
     return 3.5;
   case Inst::Bass:
