@@ -1,8 +1,16 @@
-// Objective measurements of rendered audio: loudness, spectrum bands, onsets.
+// Objective measurements of rendered audio: loudness, spectrum bands, band envelopes.
 #include "measure.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace {
+
+// One biquad section in direct form I, coefficients normalised by a0.
+struct Biquad {
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+};
 
 double biquad_run(Biquad &f, double x) {
   double y = f.b0 * x + f.b1 * f.x1 + f.b2 * f.x2 - f.a1 * f.y1 - f.a2 * f.y2;
@@ -42,6 +50,8 @@ Biquad k_weight_highpass(int rate) {
   f.a2 = (1.0 - k / q + k * k) / a0;
   return f;
 }
+
+} // namespace
 
 double to_db(double amplitude) {
   return amplitude > 1e-10 ? 20.0 * std::log10(amplitude) : -200.0;

@@ -8,7 +8,8 @@
 #include <cmath>
 #include <thread>
 
-std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
+// How far each kick pushes the other instruments down, 0..1, frame by frame.
+static std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
   std::vector<float> duck(frames, 0.0f);
   const double attack = 0.004, tail = 0.11;
   for (const Note &n : notes) {

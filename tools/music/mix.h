@@ -14,6 +14,5 @@ struct MasterReport {
 };
 
 // Mixing
-std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames); // 0..1 kick pump
 Stereo mix_notes(const std::vector<Note> &notes, size_t frames, int threads); // stems, sends
 MasterReport master(Stereo &mix, double target_lufs, float ceiling);          // fades, levels
