@@ -177,9 +177,14 @@ TEST_F(Geometry, Stride8BuildsTheSameMesh) {
     auto pb = feedback([&] { glCallList(b->list); });
     ASSERT_GE(pa.size(), 2u);
     ASSERT_EQ(pb.size(), pa.size());
-    for (size_t p = 0; p < pa.size(); p++)
-      for (int k = 0; k < 3; k++)
+    for (size_t p = 0; p < pa.size(); p++) {
+      ASSERT_EQ(pb[p].size(), pa[p].size());
+      for (size_t k = 0; k < pa[p].size(); k++) {
         EXPECT_EQ(pa[p][k].x, pb[p][k].x);
+        EXPECT_EQ(pa[p][k].y, pb[p][k].y);
+        EXPECT_EQ(pa[p][k].z, pb[p][k].z);
+      }
+    }
   }
 }
 
