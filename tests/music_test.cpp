@@ -189,6 +189,26 @@ TEST(Effects, ReverbDecaysAtItsRate) {
   EXPECT_NEAR(drop, 60.0, 6.0);
 }
 
+TEST(Effects, PingPongEchoesAlternateSidesAndFade) {
+  Stereo in = make_stereo(size_t(2.0 * kSampleRate));
+  in.l[0] = in.r[0] = 1.0f;
+  const double delay = 0.25;
+  Stereo out = ping_pong_process(in, delay, 0.5f, 20000.0f);
+  auto around = [&](const std::vector<float> &ch, int echo) {
+    size_t at = size_t(echo * delay * kSampleRate);
+    float p = 0.0f;
+    for (size_t i = at - 50; i < at + 50; ++i)
+      p = std::max(p, std::fabs(ch[i]));
+    return p;
+  };
+  // Left, right, left: each half as loud as the one before, and nothing on the other side.
+  EXPECT_GT(around(out.l, 1), 0.5f);
+  EXPECT_LT(around(out.r, 1), 1e-6f);
+  EXPECT_NEAR(around(out.r, 2) / around(out.l, 1), 0.5f, 0.05f);
+  EXPECT_LT(around(out.l, 2), 1e-6f);
+  EXPECT_NEAR(around(out.l, 3) / around(out.r, 2), 0.5f, 0.05f);
+}
+
 TEST(Effects, LimiterHoldsTheCeilingAndLeavesQuietSoundAlone) {
   Stereo hot = sine(220.0, 3.0, 1.0);
   for (size_t i = 10000; i < 10010; ++i)

@@ -20,6 +20,7 @@ struct Reverb {
   float damp_state[8] = {};
   float damp = 0.3f;
   DelayLine pre_l, pre_r;
+  DelayLine diffuse_l[3], diffuse_r[3];
 };
 
 } // namespace
@@ -183,7 +184,22 @@ static Reverb reverb_make(float decay_seconds, float damp) {
   rv.damp = std::clamp(damp, 0.0f, 0.95f);
   rv.pre_l = delay_make(size_t(0.021 * kSampleRate));
   rv.pre_r = delay_make(size_t(0.027 * kSampleRate));
+  static const size_t diffusers[3] = {149, 211, 347};
+  for (int i = 0; i < 3; ++i) {
+    rv.diffuse_l[i] = delay_make(diffusers[i]);
+    rv.diffuse_r[i] = delay_make(diffusers[i] + 23);
+  }
   return rv;
+}
+
+// Schroeder all-pass: smears a click into a short burst without colouring its spectrum.
+static float allpass_tick(DelayLine &d, float in, float g) {
+  float delayed = d.buf[d.pos];
+  float w = in + g * delayed;
+  d.buf[d.pos] = w;
+  if (++d.pos == d.buf.size())
+    d.pos = 0;
+  return delayed - g * w;
 }
 
 static void reverb_tick(Reverb &rv, float in_l, float in_r, float &out_l, float &out_r) {
@@ -204,8 +220,13 @@ static void reverb_tick(Reverb &rv, float in_l, float in_r, float &out_l, float 
         x[j] = a + b;
         x[j + h] = a - b;
       }
+  // Diffused input: the loops start dense instead of as a train of separate echoes.
   float pl = delay_tick(rv.pre_l, in_l);
   float pr = delay_tick(rv.pre_r, in_r);
+  for (int i = 0; i < 3; ++i) {
+    pl = allpass_tick(rv.diffuse_l[i], pl, 0.6f);
+    pr = allpass_tick(rv.diffuse_r[i], pr, 0.6f);
+  }
   const float norm = 0.35355339f;
   for (int i = 0; i < 8; ++i) {
     float in = (i & 1) ? pr : pl;
