@@ -328,6 +328,18 @@ TEST_F(Geometry, PlaneGridLayout) {
   }
   for (int i = 0; i < 6; i++)
     expect_vec(m->normals + i * 4, {0, 1, 0}, "plane normal");
+  // The vertex-array list carries the coordinates: s = x + 1.5 and t = z + 0.5 at each corner.
+  glDisable(GL_CULL_FACE);
+  shrink_view();
+  glRotatef(90, 1, 0, 0); // z now runs down the screen
+  auto polygons = feedback([&] { glCallList(m->list); });
+  ASSERT_EQ(polygons.size(), 4u);
+  for (const auto &p : polygons)
+    for (const Emitted &e : p) {
+      float x = (e.x / 320 - 1) / 0.2f, z = -(e.y / 240 - 1) / 0.2f;
+      EXPECT_NEAR(e.tex[0], x + 1.5f, 1e-3f);
+      EXPECT_NEAR(e.tex[1], z + 0.5f, 1e-3f);
+    }
   // The load-time grid spans -6600..6200.
   Mesh *big = build_plane(32, 32, Vec4{400, 1, 400, 0}, 0);
   EXPECT_EQ(big->vertices[0], -6600);
