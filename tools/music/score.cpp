@@ -105,7 +105,7 @@ const std::vector<Section> kSections = {
     {26.0, 28.0, "rays",      "dark",  "heavy",  "heavy", "run",    "",      0.6f, 0.60f, true},
     {28.0, 30.0, "hall",      "dream", "half",   "",      "gentle", "dream", 0.9f, 0.55f, false},
     {30.0, 32.0, "rays",      "dark",  "heavy",  "heavy", "climb",  "",      0.6f, 0.65f, true},
-    {32.0, 34.0, "climax",    "lift",  "full",   "roll",  "run",    "cross", 0.8f, 0.85f, false},
+    {32.0, 34.0, "climax",    "lift",  "full",   "heavy", "run",    "cross", 0.8f, 0.85f, true},
     {34.0, kPieceSeconds / kPatternSeconds,
                  "outro",     "end",   "",       "",      "gentle", "",      0.9f, 0.30f, false},
 };
