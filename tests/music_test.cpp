@@ -172,6 +172,15 @@ TEST(Instruments, EveryVoiceSoundsStartsSoftlyAndEnds) {
     EXPECT_LT(std::fabs(out.l[first]) + std::fabs(out.r[first]), 0.01f) << inst_name(n.inst);
     EXPECT_LT(std::fabs(out.l[end - 1]) + std::fabs(out.r[end - 1]), 0.01f * peak)
         << inst_name(n.inst);
+    // A drum (a voice whose length does not follow the key) has died away by itself before its
+    // length, so the closing fade never cuts it short. Held voices end on their envelopes.
+    const bool drum = note_length(Note{n.inst, 0.0, 9.0}) == note_length(Note{n.inst, 0.0, 10.0});
+    if (drum) {
+      float tail = 0.0f;
+      for (size_t i = end - size_t(0.02 * kSampleRate); i < end - size_t(0.005 * kSampleRate); ++i)
+        tail = std::max({tail, std::fabs(out.l[i]), std::fabs(out.r[i])});
+      EXPECT_LT(tail, 0.02f * peak) << inst_name(n.inst) << " is cut off while still sounding";
+    }
   }
 }
 

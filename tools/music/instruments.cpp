@@ -7,6 +7,12 @@
 
 namespace {
 
+// Envelopes of the keyboard voices; note_length reads the same ones, so no voice is cut short.
+constexpr Adsr kBassEnv{0.003f, 0.35f, 0.75f, 0.04f};
+constexpr Adsr kPadEnv{0.6f, 1.2f, 0.85f, 1.4f};
+constexpr Adsr kPluckEnv{0.002f, 0.45f, 0.0f, 0.08f};
+constexpr Adsr kLeadEnv{0.02f, 0.5f, 0.7f, 0.3f};
+
 // Renders one voice: sample(t) gives (left, right) before panning; a short ramp at both ends
 // keeps every voice free of clicks even when its own envelope is abrupt.
 template <class F> void render(Stereo &out, const Note &n, double start_ramp_s, F &&sample) {
@@ -148,7 +154,7 @@ void play_bass(Stereo &out, const Note &n, bool heavy) {
   b.phase = rng_unit(rng);
   Svf f1;
   const double hz = midi_to_hz(n.pitch);
-  const Adsr env{0.003f, 0.35f, 0.75f, 0.04f};
+  const Adsr &env = kBassEnv;
   const float res = heavy ? 0.35f : 0.45f;
   const float sub_level = heavy ? 0.9f : 0.55f;
   SvfCoef c;
@@ -174,7 +180,7 @@ void play_pad(Stereo &out, const Note &n) {
   SvfCoef c;
   const double hz = midi_to_hz(n.pitch);
   const double cents = std::pow(2.0, 9.0 / 1200.0);
-  const Adsr env{0.6f, 1.2f, 0.85f, 1.4f};
+  const Adsr &env = kPadEnv;
   long long i = 0;
   render(out, n, 0.01, [&](double t) {
     if (i++ % 32 == 0) {
@@ -196,7 +202,7 @@ void play_pluck(Stereo &out, const Note &n) {
   Osc p, s;
   Svf f;
   const double hz = midi_to_hz(n.pitch);
-  const Adsr env{0.002f, 0.45f, 0.0f, 0.08f};
+  const Adsr &env = kPluckEnv;
   SvfCoef c;
   long long i = 0;
   render(out, n, 0.002, [&](double t) {
@@ -211,7 +217,7 @@ void play_lead(Stereo &out, const Note &n) {
   Osc a, b, c2;
   Svf f;
   const double hz = midi_to_hz(n.pitch);
-  const Adsr env{0.02f, 0.5f, 0.7f, 0.3f};
+  const Adsr &env = kLeadEnv;
   SvfCoef c;
   long long i = 0;
   render(out, n, 0.005, [&](double t) {
@@ -249,14 +255,15 @@ void play_riser(Stereo &out, const Note &n) {
 
 double note_length(const Note &n) {
   switch (n.inst) {
+  // The drums' own decays have fallen below 1 % of their peak by these lengths.
   case Inst::Kick:
-    return 0.5;
-  case Inst::HeavyKick:
     return 0.85;
+  case Inst::HeavyKick:
+    return 1.45;
   case Inst::Snare:
     return 0.55;
   case Inst::Clap:
-    return 0.7;
+    return 0.85;
   case Inst::ClosedHat:
     return 0.18;
   case Inst::OpenHat:
@@ -264,16 +271,16 @@ double note_length(const Note &n) {
   case Inst::Crash:
     return 4.5;
   case Inst::Boom:
-    return 3.5;
+    return 4.0;
   case Inst::Bass:
   case Inst::HeavyBass:
-    return adsr_length(Adsr{0.003f, 0.35f, 0.75f, 0.04f}, n.gate);
+    return adsr_length(kBassEnv, n.gate);
   case Inst::Pad:
-    return adsr_length(Adsr{0.6f, 1.2f, 0.85f, 1.4f}, n.gate);
+    return adsr_length(kPadEnv, n.gate);
   case Inst::Pluck:
-    return adsr_length(Adsr{0.002f, 0.45f, 0.0f, 0.08f}, n.gate);
+    return adsr_length(kPluckEnv, n.gate);
   case Inst::Lead:
-    return adsr_length(Adsr{0.02f, 0.5f, 0.7f, 0.3f}, n.gate);
+    return adsr_length(kLeadEnv, n.gate);
   case Inst::Riser:
     return std::max(n.gate, 0.1);
   }
