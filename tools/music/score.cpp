@@ -313,6 +313,11 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.gain = c == 'x' ? 1.0f : 0.55f;
       n.pan = d.inst == Inst::ClosedHat ? 0.25f : d.inst == Inst::OpenHat ? -0.2f : 0.0f;
       n.seed = seed_of(d.inst, global0 + k, 0);
+      if (d.inst == Inst::ClosedHat || d.inst == Inst::OpenHat) {
+        // A drummer never strikes twice alike: a little fixed-seed variation keeps hats alive.
+        Rng rng = rng_seeded(n.seed ^ 0xA5A5u);
+        n.gain *= 0.8f + 0.35f * rng_unit(rng);
+      }
       out.push_back(n);
     }
   }
