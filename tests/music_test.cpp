@@ -89,7 +89,7 @@ TEST(Filter, LowPassKeepsLowsAndRemovesHighs) {
   EXPECT_LT(gain(10000.0), 0.015);      // two poles: about -40 dB a decade above
 }
 
-TEST(Oscillator, PolyBlepSawAliasesFarLessThanANaiveSaw) {
+TEST(Oscillator, SawAliasesFarLessThanANaiveOneAndPulseIsCentred) {
   const double f0 = 2960.0; // high enough that a naive saw folds many partials back
   const size_t n = 16384;
   std::vector<float> blep(n), naive(n);
@@ -114,6 +114,11 @@ TEST(Oscillator, PolyBlepSawAliasesFarLessThanANaiveSaw) {
   double b = alias_db(blep), v = alias_db(naive);
   EXPECT_LT(b, -30.0);
   EXPECT_LT(b, v - 10.0) << "naive " << v << " dB";
+  // A narrow pulse is centred, so it adds no offset to the mix.
+  double sum = 0.0;
+  for (int i = 0; i < kSampleRate; ++i)
+    sum += osc_pulse(osc, 110.0, 0.25f);
+  EXPECT_NEAR(sum / kSampleRate, 0.0, 0.005);
 }
 
 TEST(Envelope, ReachesZeroAndNeverJumps) {
@@ -360,8 +365,11 @@ TEST_F(Piece, IsStereoVorbisAt44100OfTheRightLength) {
   EXPECT_LE(seconds, 275.0);
 }
 
-TEST_F(Piece, PeakAndLoudnessAreInRange) {
+TEST_F(Piece, PeakLoudnessAndOffsetAreInRange) {
   EXPECT_LE(to_db(peak_of(audio)), -1.0);
+  // An offset would waste headroom and click wherever the show seeks.
+  for (const std::vector<float> *ch : {&audio.l, &audio.r})
+    EXPECT_LT(std::fabs(std::accumulate(ch->begin(), ch->end(), 0.0) / double(ch->size())), 1e-3);
   double lufs = integrated_loudness(audio);
   EXPECT_GE(lufs, -17.0);
   EXPECT_LE(lufs, -11.0);

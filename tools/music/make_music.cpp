@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
   Stereo decoded;
   OggInfo info;
   MasterReport rep;
-  double aim_lufs = kTargetLufs, ceiling_db = kMaxPeakDb - 0.5;
+  double aim_lufs = kTargetLufs, ceiling_db = kMaxPeakDb - 1.0; // the codec adds up to 1 dB
   double decoded_peak_db = 0.0, decoded_lufs = 0.0;
   for (int attempt = 0; attempt < 4; ++attempt) {
     Stereo out = mix;

@@ -130,6 +130,21 @@ Stereo mix_notes(const std::vector<Note> &notes, size_t frames, int threads) {
 }
 
 MasterReport master(Stereo &mix, double target_lufs, float ceiling) {
+  // An 8 Hz high-pass takes out any offset the voices leave behind; the encoder drops the top
+  // octave anyway, and removing it here keeps the measured loudness and peaks those of the file
+  // people will hear.
+  const SvfCoef top = svf_coef(15500.0f, 0.3f);
+  const double dc = std::exp(-2.0 * kPi * 8.0 / kSampleRate);
+  Svf fl1, fl2, fr1, fr2;
+  double xl = 0.0, xr = 0.0, yl = 0.0, yr = 0.0;
+  for (size_t i = 0; i < mix.l.size(); ++i) {
+    yl = double(mix.l[i]) - xl + dc * yl;
+    yr = double(mix.r[i]) - xr + dc * yr;
+    xl = mix.l[i];
+    xr = mix.r[i];
+    mix.l[i] = svf_run(fl2, top, svf_run(fl1, top, float(yl)).low).low;
+    mix.r[i] = svf_run(fr2, top, svf_run(fr1, top, float(yr)).low).low;
+  }
   // Bring the mix near its final level first, so that the bus compressor's threshold means the
   // same thing whatever the instruments' levels add up to: it only rounds off the loudest hits.
   const float pre = float(std::pow(10.0, (target_lufs - integrated_loudness(mix)) / 20.0));
@@ -139,14 +154,6 @@ MasterReport master(Stereo &mix, double target_lufs, float ceiling) {
     mix.r[i] *= g;
   }
   compress(mix, -6.0f, 2.0f, 0.015f, 0.2f);
-  // The encoder drops the top octave anyway; removing it here keeps the measured loudness and
-  // peaks those of the file people will hear.
-  const SvfCoef top = svf_coef(15500.0f, 0.3f);
-  Svf fl1, fl2, fr1, fr2;
-  for (size_t i = 0; i < mix.l.size(); ++i) {
-    mix.l[i] = svf_run(fl2, top, svf_run(fl1, top, mix.l[i]).low).low;
-    mix.r[i] = svf_run(fr2, top, svf_run(fr1, top, mix.r[i]).low).low;
-  }
   // The limiter takes some loudness away, so level, limit and measure until on target.
   Stereo out;
   MasterReport rep;

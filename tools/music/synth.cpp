@@ -83,7 +83,8 @@ float osc_pulse(Osc &osc, double freq, float width) {
   float v = t < width ? 1.0f : -1.0f;
   double t2 = t + 1.0 - width;
   t2 -= std::floor(t2);
-  return v + poly_blep(t, dt) - poly_blep(t2, dt);
+  // Less the mean of the wave, 2 width - 1, so that narrow pulses carry no offset.
+  return v + poly_blep(t, dt) - poly_blep(t2, dt) - (2.0f * width - 1.0f);
 }
 
 float osc_sine(Osc &osc, double freq) {

@@ -56,7 +56,7 @@ float rng_unit(Rng &rng);      // uniform in 0..1
 // Band-limited oscillators (polyBLEP), frequency in Hz
 float poly_blep(double t, double dt);                // correction near a jump at phase 0
 float osc_saw(Osc &osc, double freq);                // falling-edge saw, -1..1
-float osc_pulse(Osc &osc, double freq, float width); // pulse of duty width, -1..1
+float osc_pulse(Osc &osc, double freq, float width); // pulse of duty width, mean 0
 float osc_sine(Osc &osc, double freq);               // plain sine
 double midi_to_hz(double note);                      // equal temperament, A4 = 69 = 440 Hz
 
