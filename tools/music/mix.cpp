@@ -8,8 +8,10 @@
 #include <cmath>
 #include <thread>
 
+namespace {
+
 // How far each kick pushes the other instruments down, 0..1, frame by frame.
-static std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
+std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
   std::vector<float> duck(frames, 0.0f);
   const double attack = 0.004, tail = 0.11;
   for (const Note &n : notes) {
@@ -30,8 +32,6 @@ static std::vector<float> duck_curve(const std::vector<Note> &notes, size_t fram
   }
   return duck;
 }
-
-namespace {
 
 // Dry signal and the two effect sends of a group of instruments.
 struct Buses {
