@@ -165,27 +165,6 @@ Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4
   return tex;
 }
 
-Texture *noise_texture(int width, int height, int low, int high, Vec4 scale, RenderFlags flags) {
-  Texture *tex = new Texture();
-  unsigned char *texels = new unsigned char[(size_t)width * height * 4];
-  for (int i = 0; i < width * height; i++) {
-    unsigned char g = (unsigned char)(low + demo_rand() % (high - low));
-    texels[i * 4 + 0] = texels[i * 4 + 1] = texels[i * 4 + 2] = g;
-    texels[i * 4 + 3] = 255;
-  }
-  glGenTextures(1, &tex->name);
-  tex->scale[0] = scale.x;
-  tex->scale[1] = scale.y;
-  tex->scale[2] = scale.z;
-  tex->width = width;
-  tex->height = height;
-  tex->flags = flags;
-  upload(tex, texels, "noise texture");
-  loading_step();
-  delete[] texels;
-  return tex;
-}
-
 Texture *texture_from_pixels(const unsigned char *rgba, int width, int height, Vec4 scale,
                              RenderFlags flags) {
   Texture *tex = new Texture();
@@ -198,5 +177,18 @@ Texture *texture_from_pixels(const unsigned char *rgba, int width, int height, V
   tex->flags = flags;
   upload(tex, rgba, "generated texture");
   loading_step();
+  return tex;
+}
+
+Texture *noise_texture(int width, int height, int low, int high, Vec4 scale, RenderFlags flags) {
+  unsigned char *texels = new unsigned char[(size_t)width * height * 4];
+  for (int i = 0; i < width * height; i++) {
+    unsigned char g = (unsigned char)(low + demo_rand() % (high - low));
+    texels[i * 4 + 0] = texels[i * 4 + 1] = texels[i * 4 + 2] = g;
+    texels[i * 4 + 3] = 255;
+  }
+  // The loading frame comes before the buffer is released; the order does not show.
+  Texture *tex = texture_from_pixels(texels, width, height, scale, flags);
+  delete[] texels;
   return tex;
 }
