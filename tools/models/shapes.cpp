@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-const ModelSpec model_specs[kModelCount] = {
+const ModelRecipe model_recipes[kModelCount] = {
     {"fisu", 2971, 5946, false, true, true, {{-29.1f, 80.3f, -100.9f}, {25.3f, 268.9f, 179.7f}}},
     {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
     {"paamies1",
@@ -375,8 +375,8 @@ TriMesh build_model(int i) {
     mesh = hall();
     break;
   }
-  fit_to_box(mesh, model_specs[i].extent);
-  if (model_specs[i].tex_coords)
+  fit_to_box(mesh, model_recipes[i].extent);
+  if (model_recipes[i].tex_coords)
     wrap_tex_coords(mesh);
   return mesh;
 }

@@ -3,7 +3,7 @@
 
 #include "mesh.h"
 
-struct ModelSpec {
+struct ModelRecipe {
   const char *name;
   int vertices;
   int triangles;
@@ -15,7 +15,7 @@ struct ModelSpec {
 
 constexpr int kModelCount = 10;
 // In load order.
-extern const ModelSpec model_specs[kModelCount];
+extern const ModelRecipe model_recipes[kModelCount];
 
-// Builds model i of model_specs: sized to its extent, with texture coordinates if it has them.
+// Builds model i of model_recipes: sized to its extent, with texture coordinates if it has them.
 TriMesh build_model(int i);

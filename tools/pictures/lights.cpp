@@ -120,9 +120,9 @@ Image make_pallo() {
     Vec3 n{p.x / 0.9f, p.y / 0.9f, std::sqrt(1.0f - r * r)};
     float diffuse = std::max(dot(n, light), 0.0f);
     Vec3 h = normalize(light + Vec3{0, 0, 1});
-    float spec = std::pow(std::max(dot(n, h), 0.0f), 40.0f);
+    float specular = std::pow(std::max(dot(n, h), 0.0f), 40.0f);
     float rim = 0.15f * std::pow(1.0f - n.z, 2.0f);
-    float s = 0.12f + 0.8f * diffuse + 0.5f * spec + rim;
+    float s = 0.12f + 0.8f * diffuse + 0.5f * specular + rim;
     float edge = smoothstep(1.0f, 0.97f, r); // anti-aliased silhouette
     return Vec3{s, s, s} * edge;
   });

@@ -89,11 +89,11 @@ Image make_freud() {
       float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
       float diffuse = std::max(dot(h.n, key), 0.0f) * shadow;
       Vec3 half = normalize(key - rd);
-      float spec = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
+      float specular = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
       float albedo = 0.84f - 0.12f * marble_veins(h.p);
       float fill_light = 0.09f * (0.6f + 0.4f * h.n.y) * ao;
       float rim = 0.25f * std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) * ao;
-      lum = albedo * (1.1f * diffuse + fill_light) + 0.22f * spec + rim * 0.5f;
+      lum = albedo * (1.1f * diffuse + fill_light) + 0.22f * specular + rim * 0.5f;
     } else {
       // Dark studio wall, lit from the key light's side.
       float glow = std::exp(-((u - 0.3f) * (u - 0.3f) + (v - 0.35f) * (v - 0.35f)) * 4.0f);
@@ -254,9 +254,9 @@ Image make_cranium() {
     float cavity = 1.0f - 0.85f * std::max(orbit, nose);
     float porous = 0.92f + 0.08f * fbm3(h.p * 20.0f, 2, 9u);
     Vec3 bone = Vec3{0.95f, 0.9f, 0.8f} * porous;
-    float spec = std::pow(std::max(dot(h.n, normalize(key - rd)), 0.0f), 20.0f) * sh;
+    float specular = std::pow(std::max(dot(h.n, normalize(key - rd)), 0.0f), 20.0f) * sh;
     return bone * ((0.85f * diffuse + 0.25f) * ao * cavity) +
-           Vec3{1, 1, 1} * (0.12f * spec * cavity);
+           Vec3{1, 1, 1} * (0.12f * specular * cavity);
   });
   return im;
 }
