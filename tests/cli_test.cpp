@@ -101,35 +101,34 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
 // Starts the show in a window on the X display and sends it one key (or SIGTERM, which the
 // show takes as the window's close).
 int run_show_and(const std::string &xdotool_action) {
-  std::string data = make_fixture_data_dir(30.0);
+  // Music long enough that the show cannot end by itself while the key is being sent.
+  std::string data = make_fixture_data_dir(90.0);
   pid_t pid = fork();
   if (pid == 0) {
     execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
           data.c_str(), (char *)nullptr);
     _exit(127);
   }
-  std::string find = "timeout 30 xdotool search --sync --onlyvisible --name '^VELK$' | head -n1";
-  FILE *p = popen(find.c_str(), "r");
-  char id[64] = {0};
-  if (p && fgets(id, sizeof id, p))
-    id[strcspn(id, "\n")] = 0;
-  if (p)
-    pclose(p);
   // Give the show time to load and start its music.
   sleep(4);
-  if (xdotool_action == "SIGTERM") {
+  if (xdotool_action == "SIGTERM")
     kill(pid, SIGTERM);
-  } else {
-    std::string cmd = "xdotool windowfocus --sync " + std::string(id) + " key --window " + id +
-                      " " + xdotool_action;
-    if (system(cmd.c_str()) != 0)
-      kill(pid, SIGKILL);
-  }
-  for (int i = 0; i < 100; i++) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    usleep(100000);
+  // The show may quit on the key press before xdotool sends the release, which then fails
+  // with BadWindow; so xdotool's status says nothing, and only the show's exit counts. The
+  // context set-up may also open and close a first window, so each attempt looks again.
+  for (int attempt = 0; attempt < 5; attempt++) {
+    if (xdotool_action != "SIGTERM") {
+      std::string cmd = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^VELK$' | "
+                        "tail -n1) && xdotool windowfocus --sync $id key --window $id " +
+                        xdotool_action + " 2>/dev/null";
+      (void)!system(cmd.c_str());
+    }
+    for (int i = 0; i < 20; i++) {
+      int status = 0;
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      usleep(100000);
+    }
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
