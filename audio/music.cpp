@@ -1,7 +1,7 @@
 // Music playback through the sound layer, the pattern clock and the per-frame band energies.
 #include "audio/music.h"
+#include "base/base.h"
 #include "platform/sound.h"
-#include "shell/shell.h"
 
 #include <cstdio>
 #include <string>

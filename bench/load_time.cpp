@@ -1,9 +1,9 @@
 // Start-up cost: render targets and font, then every asset, timed in an offscreen context.
+#include "base/data_path.h"
+#include "base/settings.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
-#include "shell/data_path.h"
 #include "shell/loading.h"
-#include "shell/settings.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
 
@@ -18,6 +18,7 @@ static double ms_since(std::chrono::steady_clock::time_point t) {
 
 int main(int argc, char **argv) {
   offline_mode = true;
+  install_shell_hooks();
   // As the program does at start-up.
   mallopt(M_MMAP_THRESHOLD, 512 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);

@@ -1,8 +1,8 @@
 // The asset loading sequence: pictures first, in the order of the loading animation.
 #include "geometry/assets.h"
+#include "base/data_path.h"
 #include "effects/flare.h"
 #include "geometry/procedural.h"
-#include "shell/data_path.h"
 
 Texture *tex_flare1, *tex_hiekka, *tex_hiekka2, *tex_desert1, *tex_salty;
 Texture *tex_taevas, *tex_taevas2, *tex_taevas3, *tex_freud, *tex_kiss, *tex_cranium;

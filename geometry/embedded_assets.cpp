@@ -1,9 +1,9 @@
 // The meshes and clouds made from the compiled-in models and pictures.
+#include "base/base.h"
 #include "geometry/assets.h"
 #include "geometry/cloud_images.h"
 #include "geometry/embedded_models.h"
 #include "geometry/points.h"
-#include "shell/shell.h"
 
 #include <cstring>
 

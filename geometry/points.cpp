@@ -1,8 +1,8 @@
 // Point sets and the clouds derived from the compiled-in grey pictures.
 #include "geometry/points.h"
+#include "base/base.h"
 #include "geometry/mesh.h"
 #include "render/random.h"
-#include "shell/loading.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Every binding rewrites the texturing state, so nothing of an earlier binding carries over.
 #include "render/bind.h"
+#include "base/settings.h"
 #include "render/apply.h"
-#include "shell/window_gl.h"
 #include "textures/texture.h"
 
 #include <GL/gl.h>

@@ -1,6 +1,6 @@
 // The default render state every frame starts from, the letterbox viewport and the cameras.
 #include "render/state.h"
-#include "shell/settings.h"
+#include "base/settings.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

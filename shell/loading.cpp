@@ -41,7 +41,7 @@ void draw_text(const char *text) {
   glPopMatrix();
 }
 
-void loading_step() {
+void draw_loading_frame() {
   loading_calls++;
   if (loading_calls == 1)
     check_gl_caps();

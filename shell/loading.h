@@ -11,5 +11,5 @@ void create_outline_font();         // fatal when no outline font can be found
 float text_width(const char *text); // sum of the advances
 void draw_text(const char *text);   // centred, about 1 unit high, in the current frame
 
-// One loading-screen frame (nothing once the music has started)
-void loading_step();
+// One loading-screen frame (nothing once the music has started); base/'s loading_step calls it
+void draw_loading_frame();

@@ -1,14 +1,14 @@
 // Program entry: the command line, start-up in its fixed order, the frame loop and shutdown.
 #include "audio/music.h"
+#include "base/data_path.h"
+#include "base/settings.h"
 #include "debug/screenshot.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
-#include "shell/data_path.h"
 #include "shell/keys.h"
-#include "shell/settings.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
 #include "shell/window_gl.h"
@@ -105,6 +105,7 @@ int render_frames(const RenderRequest &request) {
 
 int main(int argc, char **argv) {
   keep_freed_memory();
+  install_shell_hooks();
   CLI::App app{"VELK: a real-time audiovisual demo. With no options it shows the setup dialog, "
                "loads, and plays the show.",
                "velk"};

@@ -1,24 +1,12 @@
 // Display settings, the setup dialog's rules and the resources made before any asset loads.
 #include "shell/setup.h"
+#include "base/settings.h"
 #include "shell/loading.h"
-#include "shell/settings.h"
 #include "shell/shell.h"
 #include "shell/window_gl.h"
 #include "textures/texture.h"
 
 #include <cstdlib>
-
-int screen_width = 1024;
-int screen_height = 768;
-unsigned char fullscreen = 1;
-unsigned char loop_music = 0;
-unsigned char radeon_workaround = 0;
-
-Texture *rt_screen_a = nullptr;
-Texture *rt_screen_b = nullptr;
-Texture *rt_cube[6];
-Texture *rt_reflection = nullptr;
-Texture *rt_glow[4];
 
 LaunchOptions launch;
 

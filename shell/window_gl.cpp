@@ -10,9 +10,6 @@
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
-int pixel_depth_bits = 0;
-unsigned clamp_mode = GL_CLAMP;
-
 bool create_gl_window(bool fullscreen, int width, int height, const char *title) {
   if (!platform_video_init(offline_mode))
     return false;

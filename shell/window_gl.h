@@ -2,8 +2,7 @@
 #pragma once
 #include <string>
 
-extern int pixel_depth_bits; // depth bits the context was granted
-extern unsigned clamp_mode;  // GL_CLAMP, or GL_CLAMP_TO_EDGE from GL 1.2 on
+#include "base/settings.h"
 
 // Window
 bool create_gl_window(bool fullscreen, int width, int height, const char *title);

@@ -1,11 +1,11 @@
 // Pure logic of the spine: helpers, error texts, capability messages, dialog rules, keys.
 #include "audio/music.h"
+#include "base/settings.h"
 #include "platform/sound.h"
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
 #include "shell/keys.h"
-#include "shell/settings.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
 #include "shell/window_gl.h"

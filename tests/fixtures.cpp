@@ -1,8 +1,8 @@
 // Test inputs: Vorbis-encoded tones, JPEGs in several colour spaces, fixture data folders.
 #include "tests/fixtures.h"
+#include "base/settings.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
-#include "shell/settings.h"
 #include "shell/shell.h"
 
 #include <GL/gl.h>

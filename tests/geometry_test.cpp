@@ -1,10 +1,10 @@
 // Mesh building, drawing, procedural meshes, point clouds and the asset sequence, in a GL context.
+#include "base/data_path.h"
 #include "geometry/assets.h"
 #include "geometry/draw.h"
 #include "geometry/points.h"
 #include "geometry/procedural.h"
 #include "render/random.h"
-#include "shell/data_path.h"
 #include "shell/loading.h"
 #include "tests/fixtures.h"
 

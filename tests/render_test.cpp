@@ -1,8 +1,8 @@
 // The render core in a real context: frame reset, letterbox, texture binding, lights and fog.
+#include "base/settings.h"
 #include "render/bind.h"
 #include "render/lights.h"
 #include "render/state.h"
-#include "shell/settings.h"
 #include "shell/window_gl.h"
 #include "tests/fixtures.h"
 #include "textures/texture.h"

@@ -5,6 +5,7 @@
 
 int main(int argc, char **argv) {
   offline_mode = true;
+  install_shell_hooks();
   ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

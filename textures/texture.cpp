@@ -1,8 +1,7 @@
 // JPEG decoding through libjpeg and the texture constructors built on it.
 #include "textures/texture.h"
+#include "base/base.h"
 #include "render/random.h"
-#include "shell/loading.h"
-#include "shell/shell.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -1,5 +1,5 @@
 // Data folder lookup: ./data, beside the executable, then the installed share folder.
-#include "shell/data_path.h"
+#include "base/data_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
