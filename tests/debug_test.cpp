@@ -177,8 +177,8 @@ protected:
   void TearDown() override { EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR); }
 };
 
-TEST_F(Diagnostics, FastEqualsReferenceOnARenderedFrame) {
-  // Shapes at every depth from the near plane to the far one, in graded colours.
+// Shapes at every depth from the near plane to the far one, in graded colours.
+void draw_depth_scene() {
   reset_calls = 8;
   reset_render_state(&black);
   set_perspective(60, 0);
@@ -199,6 +199,10 @@ TEST_F(Diagnostics, FastEqualsReferenceOnARenderedFrame) {
     gluSphere(q, 0.6 + i * 0.8, 24, 12);
   }
   gluDeleteQuadric(q);
+}
+
+TEST_F(Diagnostics, FastEqualsReferenceOnARenderedFrame) {
+  draw_depth_scene();
   Picture frame(640, 480, 0, 0);
   read_frame_rgb(frame.rgb.data(), 640, 480);
   read_frame_depth(frame.depth.data(), 640, 480);
@@ -212,6 +216,28 @@ TEST_F(Diagnostics, FastEqualsReferenceOnARenderedFrame) {
   Picture fast(640, 480, 0, 0);
   dof_blur(frame.rgb.data(), frame.depth.data(), 640, 480, fast.rgb.data());
   EXPECT_EQ(fast.rgb, blurred(frame).rgb);
+}
+
+TEST_F(Diagnostics, DepthOfFieldShotUsesTheDepthKeptBeforeTheTransitionLayer) {
+  char old_dir[4096];
+  ASSERT_TRUE(getcwd(old_dir, sizeof old_dir));
+  ASSERT_EQ(chdir(make_temp_dir("dof").c_str()), 0);
+  request_screenshot(SHOT_DEPTH_OF_FIELD);
+  draw_depth_scene();
+  Picture scene(640, 480, 0, 0);
+  read_frame_rgb(scene.rgb.data(), 640, 480);
+  read_frame_depth(scene.depth.data(), 640, 480);
+  keep_scene_depth();
+  // What the transition layer does next: the depth is cleared for its cube.
+  glClear(GL_DEPTH_BUFFER_BIT);
+  take_requested_screenshots();
+  std::vector<unsigned char> shot = read_bytes("zrq00000.bmp");
+  EXPECT_EQ(chdir(old_dir), 0);
+  ASSERT_EQ(shot.size(), 54u + 640 * 480 * 3);
+  Picture expected(640, 480, 0, 0);
+  dof_blur(scene.rgb.data(), scene.depth.data(), 640, 480, expected.rgb.data());
+  EXPECT_EQ(encode_bmp(expected.rgb.data(), 640, 480), shot);
+  EXPECT_EQ(take_screenshot_requests(), SHOT_NONE);
 }
 
 TEST(Overlay, Lines) {
