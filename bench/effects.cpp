@@ -19,8 +19,10 @@
 
 namespace {
 
-// The GL work runs on the driver's threads: time by the wall clock, in milliseconds.
-#define GL_BENCHMARK(...) BENCHMARK(__VA_ARGS__)->UseRealTime()->Unit(benchmark::kMillisecond)
+// The GL work runs on the driver's threads: wall-clock time, and the CPU time of the whole
+// process (all threads), which a busy machine inflates less.
+#define GL_BENCHMARK(...)                                                                          \
+  BENCHMARK(__VA_ARGS__)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond)
 
 // The frame the glow samples: the noise render target over the letterbox, stretched.
 void glow_source_frame() {
@@ -53,6 +55,19 @@ template <void (*sample)()> void BM_GlowSampling(benchmark::State &state) {
 }
 GL_BENCHMARK(BM_GlowSampling<sample_glow_by_readback>)->Name("draw_glow/sampling_by_readback");
 GL_BENCHMARK(BM_GlowSampling<sample_glow_by_copies>)->Name("draw_glow/sampling_by_copies");
+
+// What both paths draw alike: the four glow textures added over the letterbox.
+void BM_GlowQuads(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    glow_source_frame();
+    state.ResumeTiming();
+    for (int i = 0; i < 4; i++)
+      draw_screen_quad(rt_glow[i], 0, 0, 1, 1, -1, 0, 0.5f * (i + 1) * 0.25f, RF_ADDITIVE);
+    glFinish();
+  }
+}
+GL_BENCHMARK(BM_GlowQuads)->Name("draw_glow/four_quads");
 
 // Surroundings for the capture: six walls textured with the noise target, cleared first.
 void room(float, int pass) {
@@ -142,14 +157,18 @@ void BM_ShadowFrame(benchmark::State &state) {
   for (auto _ : state)
     shadow_frame(state.range(0) != 0);
 }
-GL_BENCHMARK(BM_ShadowFrame)
-    ->Name("shadow_frame/with_volume_and_darkening")
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
-GL_BENCHMARK(BM_ShadowFrame)
-    ->Name("shadow_frame/without_shadow")
-    ->Arg(0)
-    ->Unit(benchmark::kMillisecond);
+GL_BENCHMARK(BM_ShadowFrame)->Name("shadow_frame/with_volume_and_darkening")->Arg(1);
+GL_BENCHMARK(BM_ShadowFrame)->Name("shadow_frame/without_shadow")->Arg(0);
+
+// The darkening quad alone, over the stencil that the volume left.
+void BM_DarkenShadows(benchmark::State &state) {
+  shadow_frame(true);
+  for (auto _ : state) {
+    darken_shadows(0.5f);
+    glFinish();
+  }
+}
+GL_BENCHMARK(BM_DarkenShadows)->Name("shadow_frame/darken_shadows");
 
 } // namespace
 
