@@ -1,20 +1,18 @@
-// One row of a scene's camera table, as the scene files write them.
+// One row of a scene's camera table: an orbit about the y axis plus a straight track.
 #pragma once
 #include "render/state.h"
 
-// The eye and the target as functions of the local time L and of f, the fraction of the
-// current pattern (or half pattern) that the set-up has run.
-struct CameraSetup {
-  Vec3 (*eye)(float L, float f);
+// The eye circles with radius at the angle phase + rate * L (L the local time; sine to x,
+// cosine to z) around eye + eye_per_f * f, where f is how far the set-up's stretch has run;
+// the target moves on its own straight track. A radius of 0 leaves the plain track.
+struct CameraShot {
+  float radius;
+  float phase, rate; // radians, radians per pattern
+  Vec3 eye, eye_per_f;
   float fov; // degrees
-  Vec3 (*target)(float L, float f);
+  Vec3 target, target_per_f;
 };
 
-// The camera and target of a set-up at a time
-inline Camera setup_camera(const CameraSetup &setup, float L, float f) {
-  Vec3 e = setup.eye(L, f);
-  return Camera{e.x, e.y, e.z, setup.fov};
-}
-inline Vec3 setup_target(const CameraSetup &setup, float L, float f) {
-  return setup.target(L, f);
-}
+// The shot's camera and target at local time L, f into its stretch
+Camera shot_camera(const CameraShot &shot, float L, float f);
+Vec3 shot_target(const CameraShot &shot, float f);

@@ -18,24 +18,16 @@
 
 namespace {
 
-using std::cos;
-using std::sin;
 const float pi = std::numbers::pi_v<float>;
 
 // One set-up per pattern: a dolly in, a sideways track, a circle from below, a high long lens.
-// clang-format off
-const CameraSetup cross_cameras[4] = {
-    // eye, then field of view and target
-    {[](float, float f) { return Vec3{0, 97, 500 - 300 * f}; },
-     30, [](float, float) { return Vec3{0, 97, 0}; }},
-    {[](float, float f) { return Vec3{-100 + 200 * f, 50, 150}; },
-     70, [](float, float f) { return Vec3{-100 + 200 * f, 50, 0}; }},
-    {[](float L, float) { return Vec3{200 * sin(2 * pi * L), -75, 200 * cos(2 * pi * L)}; },
-     60, [](float, float) { return Vec3{0, 0, 0}; }},
-    {[](float, float f) { return Vec3{75 - 75 * f, 500, 300}; },
-     15, [](float, float f) { return Vec3{(75 - 75 * f) * 0.666f, 0, 0}; }},
+const CameraShot cross_shots[4] = {
+    // radius, phase, rate; eye, eye per f; fov; target, target per f
+    {0, 0, 0, {0, 97, 500}, {0, 0, -300}, 30, {0, 97, 0}, {0, 0, 0}},
+    {0, 0, 0, {-100, 50, 150}, {200, 0, 0}, 70, {-100, 50, 0}, {200, 0, 0}},
+    {200, 0, 2 * pi, {0, -75, 0}, {0, 0, 0}, 60, {0, 0, 0}, {0, 0, 0}},
+    {0, 0, 0, {75, 500, 300}, {-75, 0, 0}, 15, {75 * 0.666f, 0, 0}, {-75 * 0.666f, 0, 0}},
 };
-// clang-format on
 
 const Vec3 cross_light = {0, 1000, 500};
 const float ray_length = 100;
@@ -43,12 +35,12 @@ const float ray_length = 100;
 } // namespace
 
 void scene_cross(float L) {
-  const CameraSetup &setup = cross_cameras[(int)L % 4];
+  const CameraShot &shot = cross_shots[(int)L % 4];
   const float f = std::fmod(L, 1.0f);
-  const Vec3 ray_source = {0, 97 + 2 * sin(pi * L), 22 + 2 * cos(pi * L)};
+  const Vec3 ray_source = {0, 97 + 2 * std::sin(pi * L), 22 + 2 * std::cos(pi * L)};
 
   reset_render_state(&black);
-  look_at(setup_camera(setup, L, f), setup_target(setup, L, f), 0);
+  look_at(shot_camera(shot, L, f), shot_target(shot, f), 0);
 
   // The desert's black fog stays on for the rest of the frame.
   glPushMatrix();

@@ -18,30 +18,16 @@
 
 namespace {
 
-using std::cos;
-using std::sin;
 const float pi = std::numbers::pi_v<float>;
 
-// The two orbit angles of the first set-ups.
-float A1(float L) {
-  return pi * (1 + 0.8f * L);
-}
-float A2(float L) {
-  return -pi * L / 2;
-}
-
-// One set-up per half pattern, in the order 0, 1, 2, 0.
-// clang-format off
-const CameraSetup hall_cameras[3] = {
-    // eye, then field of view and target
-    {[](float L, float) { return Vec3{15 * sin(A1(L)), 15, 15 * cos(A1(L))}; },
-     50, [](float, float) { return Vec3{0, 15, 0}; }},
-    {[](float L, float) { return Vec3{20 * sin(A2(L)), 30, 20 * cos(A2(L))}; },
-     70, [](float, float) { return Vec3{0, 25, 0}; }},
-    {[](float L, float) { return Vec3{20 * sin(pi * L), 10, 20 * cos(pi * L)}; },
-     60, [](float, float) { return Vec3{0, 20, 0}; }},
+// One set-up per half pattern, in the order 0, 1, 2, 0; the first two orbit at the angles
+// pi (1 + 0.8 L) and -pi L / 2.
+const CameraShot hall_shots[3] = {
+    // radius, phase, rate; eye, eye per f; fov; target, target per f
+    {15, pi, 0.8f * pi, {0, 15, 0}, {0, 0, 0}, 50, {0, 15, 0}, {0, 0, 0}},
+    {20, 0, -pi / 2, {0, 30, 0}, {0, 0, 0}, 70, {0, 25, 0}, {0, 0, 0}},
+    {20, 0, pi, {0, 10, 0}, {0, 0, 0}, 60, {0, 20, 0}, {0, 0, 0}},
 };
-// clang-format on
 
 // Wave amplitude and scale of the melting bust.
 const float melt_a = 1;
@@ -51,8 +37,8 @@ const float melt_q = 0.1f;
 
 void scene_hall(float L) {
   const int k = (int)(2 * L) % 3;
-  const Camera eye = setup_camera(hall_cameras[k], L, 0);
-  const Vec3 target = setup_target(hall_cameras[k], L, 0);
+  const Camera eye = shot_camera(hall_shots[k], L, 0);
+  const Vec3 target = shot_target(hall_shots[k], 0);
 
   update_reflection_map(L, backdrop_hall, &eye, &target, tex_enevi, RF_MULTIPLY, flare_tex[4],
                         RF_ADDITIVE);

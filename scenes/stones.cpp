@@ -18,24 +18,17 @@
 
 namespace {
 
-using std::cos;
-using std::sin;
 const float pi = std::numbers::pi_v<float>;
 
-// One set-up per pattern: two orbits, one from below the plain, one sideways track.
-// clang-format off
-const CameraSetup stones_cameras[4] = {
-    // eye, then field of view and target
-    {[](float L, float) { return Vec3{100 * sin(pi * L), 55, 100 * cos(pi * L)}; },
-     60, [](float, float) { return Vec3{0, 55, 0}; }},
-    {[](float L, float) { return Vec3{80 * sin(3 - pi * L), -60, 80 * cos(3 - pi * L)}; },
-     80, [](float, float) { return Vec3{0, 0, 0}; }},
-    {[](float L, float) { return Vec3{200 * sin(pi * L), 300, 200 * cos(pi * L)}; },
-     40, [](float, float) { return Vec3{0, 0, 0}; }},
-    {[](float, float f) { return Vec3{100 * f - 50, 25 + 50 * f, -200}; },
-     35, [](float, float f) { return Vec3{50 * f - 25, 50, 0}; }},
+// One set-up per pattern: orbits at eye height 55 and 300, an orbit the other way from below
+// the plain, and a sideways track that takes the target along.
+const CameraShot stones_shots[4] = {
+    // radius, phase, rate; eye, eye per f; fov; target, target per f
+    {100, 0, pi, {0, 55, 0}, {0, 0, 0}, 60, {0, 55, 0}, {0, 0, 0}},
+    {80, 3, -pi, {0, -60, 0}, {0, 0, 0}, 80, {0, 0, 0}, {0, 0, 0}},
+    {200, 0, pi, {0, 300, 0}, {0, 0, 0}, 40, {0, 0, 0}, {0, 0, 0}},
+    {0, 0, 0, {-50, 25, -200}, {100, 50, 0}, 35, {-25, 50, 0}, {50, 0, 0}},
 };
-// clang-format on
 
 const Vec3 stones_light = {3000, 10000, 3000};
 const float stones_extrusion = 300;
@@ -49,10 +42,10 @@ void scene_stones(float L, RenderFlags scene_mode) {
     return;
   }
 
-  const CameraSetup &setup = stones_cameras[(int)L % 4];
+  const CameraShot &shot = stones_shots[(int)L % 4];
   const float f = std::fmod(L, 1.0f);
-  const Camera eye = setup_camera(setup, L, f);
-  const Vec3 target = setup_target(setup, L, f);
+  const Camera eye = shot_camera(shot, L, f);
+  const Vec3 target = shot_target(shot, f);
 
   // The head reflects the surroundings as seen from where it stands.
   update_reflection_map(L, backdrop_stones, &eye, &target, tex_enevi, RF_MULTIPLY, flare_tex[4],
