@@ -22,3 +22,5 @@ void draw_glow(float brightness, RenderFlags flags);
 // upload per texture (what draw_glow uses), or one single-pixel framebuffer copy per texel
 void sample_glow_by_readback();
 void sample_glow_by_copies();
+// The window pixel that texel (i, j) of a glow texture of the given size takes
+void glow_sample(int width, int height, int i, int j, int *x, int *y);
