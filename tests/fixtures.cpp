@@ -148,8 +148,11 @@ bool open_test_context(int width, int height) {
 }
 
 void read_pixel(int x, int y, unsigned char rgb[3]) {
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
 
 GlStateSnapshot take_gl_snapshot() {
