@@ -1,6 +1,7 @@
 // The shared layers: sky domes, ground sets, the transition bursts and the frame overlay.
 #include "scenes/layers.h"
 #include "audio/music.h"
+#include "debug/screenshot.h"
 #include "effects/flare.h"
 #include "effects/flash.h"
 #include "effects/screen.h"
@@ -97,6 +98,7 @@ static void flare_burst(float t, float c) {
 }
 
 void draw_transition_layer(float t) {
+  keep_scene_depth(); // a depth-of-field shot of this frame blurs by the scene's depth
   reset_render_state(nullptr);
   glClearDepth(1);
   glClear(GL_DEPTH_BUFFER_BIT);
