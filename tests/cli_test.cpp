@@ -1,16 +1,20 @@
 // The program as a user runs it: options, exit codes, messages, rendered frames, keys.
 #include "tests/fixtures.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+// Last: Xlib defines macros (Status, Bool, None) that other headers must not see.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -98,10 +102,114 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   }
 }
 
-// Starts the show in a window on the X display and sends it one key (or SIGTERM, which the
-// show takes as the window's close).
-int run_show_and(const std::string &xdotool_action) {
-  // Music long enough that the show cannot end by itself while the key is being sent.
+// The show's window on the X display. SDL answers a window manager's ping (_NET_WM_PING) when
+// it reads its events, which the show does in its frame loop only: a window that answers
+// belongs to a show that has loaded, started its music and takes keys.
+class ShowWindow {
+public:
+  ShowWindow() {
+    // The server resets when its last client leaves, as the previous case's show and
+    // connection just did; it takes connections again once that is done.
+    for (int attempt = 0; attempt < 100 && !display_; attempt++)
+      if (!(display_ = XOpenDisplay(nullptr)))
+        usleep(100000);
+    if (!display_)
+      return;
+    // A window may go away between finding and pinging it (the context set-up may open and
+    // close a first one); that is a retry, not an error that ends the test.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    ping_ = XInternAtom(display_, "_NET_WM_PING", False);
+    // Replies go to the root window, to clients that watch its substructure.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  }
+  ~ShowWindow() {
+    if (display_)
+      XCloseDisplay(display_);
+  }
+  bool connected() const { return display_ != nullptr; }
+
+  // Waits until a mapped top-level window named VELK answers a ping; 0 when the process ends
+  // or the deadline passes first.
+  Window wait_until_answering(pid_t pid, int seconds, std::string *why) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (long token = 1; std::chrono::steady_clock::now() < deadline; token++) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        *why = "the show ended before it answered its window's events";
+        return 0;
+      }
+      Window window = find_mapped("VELK");
+      if (window && ping(window, token, 200))
+        return window;
+      if (!window)
+        usleep(100000);
+    }
+    *why = "no window named VELK answered its events within " + std::to_string(seconds) + " s";
+    return 0;
+  }
+
+private:
+  Window find_mapped(const char *name) {
+    Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count))
+      return 0;
+    for (unsigned i = 0; i < count && !found; i++) {
+      char *title = nullptr;
+      XWindowAttributes attributes;
+      if (XFetchName(display_, children[i], &title) && title && strcmp(title, name) == 0 &&
+          XGetWindowAttributes(display_, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      if (title)
+        XFree(title);
+    }
+    if (children)
+      XFree(children);
+    return found;
+  }
+
+  bool ping(Window window, long token, int wait_ms) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)ping_;
+    event.xclient.data.l[1] = token;
+    event.xclient.data.l[2] = (long)window;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    while (std::chrono::steady_clock::now() < until) {
+      while (XPending(display_)) {
+        XEvent reply;
+        XNextEvent(display_, &reply);
+        if (reply.type == ClientMessage && reply.xclient.message_type == protocols_ &&
+            (Atom)reply.xclient.data.l[0] == ping_ && reply.xclient.data.l[1] == token &&
+            (Window)reply.xclient.data.l[2] == window)
+          return true;
+      }
+      pollfd fd = {ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, 20);
+    }
+    return false;
+  }
+
+  Display *display_ = nullptr;
+  Atom protocols_ = 0, ping_ = 0;
+};
+
+// Escape in the show's window, or SIGTERM (which the show takes as the window's close).
+class Show : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(Show, EndsCleanlyWhileRunning) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  // Music far longer than the test, so that the show cannot end by itself.
   std::string data = make_fixture_data_dir(90.0);
   pid_t pid = fork();
   if (pid == 0) {
@@ -109,42 +217,41 @@ int run_show_and(const std::string &xdotool_action) {
           data.c_str(), (char *)nullptr);
     _exit(127);
   }
-  // Give the show time to load and start its music.
-  sleep(4);
-  if (xdotool_action == "SIGTERM")
-    kill(pid, SIGTERM);
-  // The show may quit on the key press before xdotool sends the release, which then fails
-  // with BadWindow; so xdotool's status says nothing, and only the show's exit counts. The
-  // context set-up may also open and close a first window, so each attempt looks again.
-  for (int attempt = 0; attempt < 5; attempt++) {
-    if (xdotool_action != "SIGTERM") {
-      std::string cmd = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^VELK$' | "
-                        "tail -n1) && xdotool windowfocus --sync $id key --window $id " +
-                        xdotool_action + " 2>/dev/null";
-      (void)!system(cmd.c_str());
-    }
-    for (int i = 0; i < 20; i++) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      usleep(100000);
-    }
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  int status = 0;
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -2; // still running: the key did not end the show
+  // Still running just before the key or signal: the show must not end by itself.
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the show ended before it was asked to";
+  std::string action = GetParam();
+  if (action == "SIGTERM") {
+    kill(pid, SIGTERM);
+  } else {
+    // The show may quit on the key press before xdotool sends the release, which then fails
+    // with BadWindow; so xdotool's status says nothing, and only the show's exit counts.
+    std::string id = std::to_string(window);
+    std::string cmd =
+        "xdotool windowfocus --sync " + id + " key --window " + id + " " + action + " 2>/dev/null";
+    (void)!system(cmd.c_str());
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      FAIL() << "the show kept running after " << action;
+    }
+    usleep(50000);
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << "the show died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(Show, EscapeEndsTheShowCleanly) {
-  if (!getenv("DISPLAY"))
-    GTEST_SKIP() << "no X display";
-  EXPECT_EQ(run_show_and("Escape"), 0);
-}
-
-TEST(Show, TerminationEndsTheShowCleanly) {
-  if (!getenv("DISPLAY"))
-    GTEST_SKIP() << "no X display";
-  EXPECT_EQ(run_show_and("SIGTERM"), 0);
-}
+INSTANTIATE_TEST_SUITE_P(KeyAndSignal, Show, ::testing::Values("Escape", "SIGTERM"),
+                         [](const auto &info) { return std::string(info.param); });
 
 } // namespace

@@ -1,5 +1,8 @@
 // Small test inputs made on the fly: Ogg Vorbis tones, JPEG pictures, a GL context.
 #pragma once
+#include "render/flags.h"
+#include "textures/texture.h"
+
 #include <string>
 #include <vector>
 
@@ -16,8 +19,22 @@ bool write_solid_jpeg(const std::string &path, int width, int height, unsigned c
 
 // A fresh temporary folder under /tmp.
 std::string make_temp_dir(const char *tag);
-// A data folder with every picture the show loads (tiny) and a short silent music file.
+// The pictures the show loads, in its loading order, as its documentation lists them: a wrong
+// name, scale, flag or alpha file in the show's own table must not pass a test built on this.
+struct FixturePicture {
+  const char *file;
+  const char *alpha_file; // or nullptr
+  float scale[3];
+  RenderFlags flags;
+  Texture **texture; // where the loaded picture is kept
+};
+extern const FixturePicture fixture_pictures[28];
+
+// A data folder with every picture above (16 x 16, each its own solid colour, each alpha
+// picture its own grey) and a short silent music file.
 std::string make_fixture_data_dir(double music_seconds);
+void fixture_colour(int picture, unsigned char rgb[3]); // the colour of fixture_pictures[i]
+int fixture_alpha(int picture); // the grey of its alpha picture, or -1 without one
 
 // Opens an offscreen window with a GL context of the given size (the show's settings too).
 bool open_test_context(int width, int height);
