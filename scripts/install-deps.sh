@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libcli11-dev libpng-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
+  ffmpeg
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "textures/texture.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // An Ogg Vorbis file of a sine (amplitude 0 gives silence), 44.1 kHz stereo.
@@ -40,3 +41,12 @@ int fixture_alpha(int picture); // the grey of its alpha picture, or -1 without 
 bool open_test_context(int width, int height);
 // Reads one pixel of the frame buffer as RGB.
 void read_pixel(int x, int y, unsigned char rgb[3]);
+
+// The GL state that the effects promise to hand back: enables, depth, stencil, colour mask,
+// viewport, matrix mode, matrix stack depths and the modelview and texture matrices.
+struct GlStateSnapshot {
+  std::vector<std::pair<std::string, double>> values;
+};
+GlStateSnapshot take_gl_snapshot();
+// One line per value that differs, empty when the two agree
+std::string gl_snapshot_differences(const GlStateSnapshot &before, const GlStateSnapshot &after);
