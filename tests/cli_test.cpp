@@ -211,6 +211,44 @@ private:
   Atom protocols_ = 0, ping_ = 0;
 };
 
+// Starts the show in a window, in the folder dir, on music far longer than any test: the show
+// cannot end by itself while a test drives it.
+pid_t start_windowed_show(const std::string &dir) {
+  std::string data = make_fixture_data_dir(90.0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
+          data.c_str(), (char *)nullptr);
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits up to the given time for the show to exit; false (and the show killed) if it did not.
+bool wait_for_exit(pid_t pid, int seconds, int *status) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (waitpid(pid, status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return false;
+    }
+    usleep(50000);
+  }
+  return true;
+}
+
+// Sends keys to the show's window. The show may quit on a key press before xdotool sends the
+// release, which then fails with BadWindow; so xdotool's status says nothing.
+void send_keys(Window window, const std::string &keys) {
+  std::string id = std::to_string(window);
+  std::string cmd =
+      "xdotool windowfocus --sync " + id + " key --window " + id + " " + keys + " 2>/dev/null";
+  (void)!system(cmd.c_str());
+}
+
 // Escape in the show's window, or SIGTERM (which the show takes as the window's close).
 class Show : public ::testing::TestWithParam<const char *> {};
 
@@ -219,14 +257,7 @@ TEST_P(Show, EndsCleanlyWhileRunning) {
     GTEST_SKIP() << "no X display";
   ShowWindow x;
   ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
-  // Music far longer than the test, so that the show cannot end by itself.
-  std::string data = make_fixture_data_dir(90.0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
-          data.c_str(), (char *)nullptr);
-    _exit(127);
-  }
+  pid_t pid = start_windowed_show(make_temp_dir("show"));
   std::string why;
   Window window = x.wait_until_answering(pid, 120, &why);
   int status = 0;
@@ -238,25 +269,11 @@ TEST_P(Show, EndsCleanlyWhileRunning) {
   // Still running just before the key or signal: the show must not end by itself.
   ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the show ended before it was asked to";
   std::string action = GetParam();
-  if (action == "SIGTERM") {
+  if (action == "SIGTERM")
     kill(pid, SIGTERM);
-  } else {
-    // The show may quit on the key press before xdotool sends the release, which then fails
-    // with BadWindow; so xdotool's status says nothing, and only the show's exit counts.
-    std::string id = std::to_string(window);
-    std::string cmd =
-        "xdotool windowfocus --sync " + id + " key --window " + id + " " + action + " 2>/dev/null";
-    (void)!system(cmd.c_str());
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      FAIL() << "the show kept running after " << action;
-    }
-    usleep(50000);
-  }
+  else
+    send_keys(window, action);
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after " << action;
   ASSERT_TRUE(WIFEXITED(status)) << "the show died of signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
@@ -269,33 +286,31 @@ INSTANTIATE_TEST_SUITE_P(KeyAndSignal, Show, ::testing::Values("Escape", "SIGTER
 TEST(Show, OverlayAndBothScreenshots) {
   if (!getenv("DISPLAY"))
     GTEST_SKIP() << "no X display";
-  std::string data = make_fixture_data_dir(90.0);
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
   std::string dir = make_temp_dir("shots");
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0)
-      _exit(127);
-    execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
-          data.c_str(), (char *)nullptr);
-    _exit(127);
+  pid_t pid = start_windowed_show(dir);
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
   }
-  sleep(4);
   const std::string plain = dir + "/zrq00000.bmp", blurred = dir + "/zrq00001.bmp";
   const size_t size = 54 + 640 * 480 * 3;
   auto complete = [&](const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && (size_t)st.st_size == size;
   };
-  for (int attempt = 0; attempt < 5 && !complete(blurred); attempt++) {
-    (void)!system("id=$(timeout 10 xdotool search --sync --onlyvisible --name '^VELK$' | "
-                  "tail -n1) && xdotool windowfocus --sync $id key --window $id i s f "
-                  "2>/dev/null");
-    for (int i = 0; i < 50 && !complete(blurred); i++)
-      usleep(100000);
-  }
+  send_keys(window, "i s f");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!complete(blurred) && std::chrono::steady_clock::now() < deadline &&
+         waitpid(pid, nullptr, WNOHANG) == 0)
+    usleep(100000);
   kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after SIGTERM";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(complete(plain));
   ASSERT_TRUE(complete(blurred));

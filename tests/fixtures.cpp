@@ -158,30 +158,20 @@ const FixturePicture fixture_pictures[28] = {
     {"enevi2.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &flare_tex[4]},
 };
 
-void fixture_colour(int picture, unsigned char rgb[3]) {
-  // Steps of 8 keep every picture apart after JPEG's rounding.
-  rgb[0] = (unsigned char)(16 + 8 * picture);
-  rgb[1] = (unsigned char)(240 - 8 * picture);
-  rgb[2] = (unsigned char)(64 + 4 * (picture % 8));
-}
-
-int fixture_alpha(int picture) {
-  if (!fixture_pictures[picture].alpha_file)
-    return -1;
-  return 40 + 8 * picture; // 176 for kivialph, 200, 208, 216 for the sprites
+void fixture_size(int picture, int *width, int *height) {
+  *width = 2 << (picture % 6);
+  *height = 2 << (picture / 6);
 }
 
 std::string make_fixture_data_dir(double music_seconds) {
   std::string dir = make_temp_dir("data");
   for (int i = 0; i < 28; i++) {
     const FixturePicture &p = fixture_pictures[i];
-    unsigned char rgb[3];
-    fixture_colour(i, rgb);
-    write_solid_jpeg(dir + "/" + p.file, 16, 16, rgb[0], rgb[1], rgb[2]);
-    if (p.alpha_file) {
-      unsigned char grey = (unsigned char)fixture_alpha(i);
-      write_solid_jpeg(dir + "/" + p.alpha_file, 16, 16, grey, grey, grey);
-    }
+    int w, h;
+    fixture_size(i, &w, &h);
+    write_solid_jpeg(dir + "/" + p.file, w, h, 200, 150, 100);
+    if (p.alpha_file)
+      write_solid_jpeg(dir + "/" + p.alpha_file, w, h, FIXTURE_ALPHA, FIXTURE_ALPHA, FIXTURE_ALPHA);
   }
   write_file(dir + "/demo3.ogg", make_sine_ogg(music_seconds, 440, 0.0));
   return dir;

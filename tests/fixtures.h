@@ -31,11 +31,12 @@ struct FixturePicture {
 };
 extern const FixturePicture fixture_pictures[28];
 
-// A data folder with every picture above (16 x 16, each its own solid colour, each alpha
-// picture its own grey) and a short silent music file.
+// A data folder with every picture above and a short silent music file. Every picture is the
+// warm colour (200, 150, 100), every alpha picture the grey FIXTURE_ALPHA; each has a size of
+// its own (powers of two from 2 to 64), which tells the file that a texture was loaded from.
 std::string make_fixture_data_dir(double music_seconds);
-void fixture_colour(int picture, unsigned char rgb[3]); // the colour of fixture_pictures[i]
-int fixture_alpha(int picture); // the grey of its alpha picture, or -1 without one
+void fixture_size(int picture, int *width, int *height); // of fixture_pictures[picture]
+const int FIXTURE_ALPHA = 230;
 
 // Opens an offscreen window with a GL context of the given size (the show's settings too).
 bool open_test_context(int width, int height);

@@ -754,28 +754,26 @@ TEST_F(Geometry, LoadAssetsBuildsEverything) {
   // no frame.
   EXPECT_EQ(loading_calls - before, 28 + 1 + 4 + 6);
 
-  // Each texture holds its own file (the fixture gives each picture its own colour and each
-  // alpha picture its own grey) with its scale and flags.
+  // Each texture holds its own file (the fixture gives each picture a size of its own) with its
+  // scale, flags and alpha picture.
   for (int i = 0; i < 28; i++) {
     const FixturePicture &p = fixture_pictures[i];
     SCOPED_TRACE(p.file);
     const Texture *t = *p.texture;
     ASSERT_NE(t, nullptr);
+    int w, h;
+    fixture_size(i, &w, &h);
+    ASSERT_EQ(t->width, w);
+    ASSERT_EQ(t->height, h);
     for (int c = 0; c < 3; c++)
-      EXPECT_FLOAT_EQ(t->scale[c], p.scale[c]) << "scale " << c; // 16 x 16: a ratio of 1
+      EXPECT_FLOAT_EQ(t->scale[c], p.scale[c]) << "scale " << c; // a power of two: ratio 1
     EXPECT_EQ(t->flags, p.flags);
-    ASSERT_EQ(t->width * t->height, 16 * 16);
-    std::vector<unsigned char> texels(16 * 16 * 4);
+    std::vector<unsigned char> texels((size_t)w * h * 4);
     glBindTexture(GL_TEXTURE_2D, t->name);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    const unsigned char *middle = &texels[(8 * 16 + 8) * 4];
-    unsigned char want[3];
-    fixture_colour(i, want);
-    for (int c = 0; c < 3; c++)
-      EXPECT_NEAR(middle[c], want[c], 3) << "channel " << c;
-    int alpha = fixture_alpha(i);
-    EXPECT_NEAR(middle[3], alpha < 0 ? 255 : alpha, 3) << "alpha";
+    EXPECT_NEAR(texels[0], 200, 3);
+    EXPECT_NEAR(texels[3], p.alpha_file ? FIXTURE_ALPHA : 255, 3) << "alpha";
   }
 
   // Each model is built from the compiled-in arrays of its own name, in place.
