@@ -267,13 +267,25 @@ void sample_glow_by_readback() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
 }
 
-void draw_glow(float brightness, RenderFlags flags) {
+namespace {
+
+void glow(void (*sample)(), float brightness, RenderFlags flags) {
   if (radeon_workaround)
     return;
   save_render_state();
-  sample_glow_by_readback();
+  sample();
   // The coarsest glow is the brightest; the t scale of -1 stands the frame's copy upright.
   for (int i = 0; i < 4; i++)
     draw_screen_quad(rt_glow[i], 0, 0, 1, 1, -1, 0, brightness * (i + 1) * 0.25f, flags);
   restore_render_state();
+}
+
+} // namespace
+
+void draw_glow(float brightness, RenderFlags flags) {
+  glow(sample_glow_by_readback, brightness, flags);
+}
+
+void draw_glow_by_copies(float brightness, RenderFlags flags) {
+  glow(sample_glow_by_copies, brightness, flags);
 }

@@ -18,6 +18,8 @@ void draw_zoom_blur(Texture *target, float brightness, RenderFlags flags);
 
 // Glow of the finished frame; nothing at all when radeon_workaround is set
 void draw_glow(float brightness, RenderFlags flags);
+// The same glow from 1360 single-pixel framebuffer copies: the same texels, far slower
+void draw_glow_by_copies(float brightness, RenderFlags flags);
 // The two ways of filling rt_glow with the same sampled pixels: one read of the frame and one
 // upload per texture (what draw_glow uses), or one single-pixel framebuffer copy per texel
 void sample_glow_by_readback();

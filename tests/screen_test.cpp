@@ -180,12 +180,24 @@ TEST_F(Screen, GlowAddsWeightedCopiesInsideTheLetterbox) {
   EXPECT_EQ(dst, GL_ONE);
 }
 
+TEST_F(Screen, GlowPathsDrawTheSameFrame) {
+  fill_coordinates();
+  draw_glow_by_copies(0.5f, RF_ADDITIVE);
+  std::vector<unsigned char> copied = frame();
+  fill_coordinates();
+  draw_glow(0.5f, RF_ADDITIVE);
+  EXPECT_TRUE(frame() == copied);
+  fill_coordinates();
+  EXPECT_FALSE(frame() == copied); // the glow did change the frame
+}
+
 TEST_F(Screen, GlowSwitchedOffTouchesNothing) {
   fill_coordinates();
   std::vector<unsigned char> glow_before = texels(rt_glow[1], 8, 32), frame_before = frame();
   GlStateSnapshot before = take_gl_snapshot();
   radeon_workaround = 1;
   draw_glow(1, RF_ADDITIVE);
+  draw_glow_by_copies(1, RF_ADDITIVE);
   EXPECT_EQ(gl_snapshot_differences(before, take_gl_snapshot()), "");
   EXPECT_TRUE(frame() == frame_before);
   EXPECT_TRUE(texels(rt_glow[1], 8, 32) == glow_before);
