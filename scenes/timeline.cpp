@@ -36,8 +36,17 @@ SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
 
 static void draw_scene(SceneId scene, float local_time, RenderFlags mode) {
   switch (scene) {
+  case SCENE_OPENING:
+    scene_opening(local_time);
+    break;
   case SCENE_DUNES:
     scene_dunes(local_time);
+    break;
+  case SCENE_STONES:
+    scene_stones(local_time, mode);
+    break;
+  case SCENE_CROSS:
+    scene_cross(local_time);
     break;
   case SCENE_CUBES:
     scene_cubes(local_time);
@@ -45,11 +54,17 @@ static void draw_scene(SceneId scene, float local_time, RenderFlags mode) {
   case SCENE_PILLARS:
     scene_pillars(local_time, mode);
     break;
+  case SCENE_SILHOUETTE_RAYS:
+    scene_silhouette_rays(local_time);
+    break;
+  case SCENE_HALL:
+    scene_hall(local_time);
+    break;
   case SCENE_CLOSING:
     scene_closing(local_time);
     break;
-  default:
-    // Scenes still to be built, and every time from 36 on, show the black letterboxed frame.
+  case SCENE_NONE:
+    // From 36 on nothing is drawn but black.
     reset_render_state(&black);
     break;
   }
@@ -71,4 +86,5 @@ void run_timeline() {
 
 void warm_up_scenes() {
   scene_pillars(0, RF_SHADOW_BUILD);
+  scene_stones(0, RF_SHADOW_BUILD);
 }
