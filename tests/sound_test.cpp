@@ -4,8 +4,10 @@
 #include "tests/fixtures.h"
 
 #include <SDL2/SDL.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
@@ -81,6 +83,23 @@ TEST(SoundOffline, SilenceGivesZeroBands) {
     EXPECT_LT(b, 1e-3f);
 }
 
+TEST(SoundOffline, PastTheEndIsSilence) {
+  Stream s(SOUND_OFFLINE, 1.0, BIN40, 1.0, false);
+  float bins[512];
+  sound_offline_set_ms(500);
+  sound_spectrum(bins);
+  ASSERT_GT(bins[40], 0.5f);
+  // Just past the end, and far past it after a jump.
+  for (double ms : {1000.0 + 1024 * 1000.0 / 44100 + 1, 30000.0}) {
+    sound_offline_set_ms(ms);
+    sound_spectrum(bins);
+    float most = 0;
+    for (float b : bins)
+      most = std::max(most, b);
+    EXPECT_EQ(most, 0.0f) << ms << " ms";
+  }
+}
+
 // The clock of a playing output, sampled for a while: never backwards between seeks.
 static void expect_monotonic_for(int ms) {
   long last = -1;
@@ -136,6 +155,45 @@ TEST_P(SoundPlaying, SpectrumFollowsWhatPlays) {
   EXPECT_NEAR(bins[40] / SOUND_SPECTRUM_SCALE, 1.0f, 0.15f);
 }
 
+TEST_P(SoundPlaying, ClockKeepsWallTime) {
+  Stream s(GetParam(), 3.0, 440, 0.5, false);
+  sound_play();
+  sleep_ms(200);
+  auto w0 = std::chrono::steady_clock::now();
+  double t0 = sound_time_ms_exact();
+  sleep_ms(1000);
+  double t1 = sound_time_ms_exact();
+  double wall =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+  // The disk driver's device runs a little slow under load; a clock off by a factor fails.
+  EXPECT_NEAR((t1 - t0) / wall, 1.0, 0.25);
+}
+
+// Streams with no frames, or fewer than one device buffer, play or end without hanging.
+TEST_P(SoundPlaying, EmptyAndTinyStreamsPlayOrEnd) {
+  struct Case {
+    double seconds;
+    bool loop;
+  };
+  for (Case c : {Case{0.0, true}, Case{0.0, false}, Case{0.001, true}, Case{0.001, false}}) {
+    Stream s(GetParam(), c.seconds, 440, 0.5, c.loop);
+    sound_play();
+    bool empty = c.seconds == 0;
+    for (int i = 0; i < 100 && ends.load() == 0; i++) {
+      EXPECT_LE(sound_time_ms(), sound_length_ms());
+      sleep_ms(5);
+    }
+    bool should_end = empty || !c.loop;
+    if (should_end && ends.load() == 0) {
+      // The audio thread is stuck holding the device: closing it would wait for ever.
+      ADD_FAILURE() << c.seconds << " s, loop " << c.loop << ": the stream never ended";
+      fflush(stdout);
+      std::_Exit(1);
+    }
+    EXPECT_EQ(ends.load(), should_end ? 1 : 0) << c.seconds << " s, loop " << c.loop;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundPlaying, ::testing::Values(SOUND_NULL, SOUND_DEVICE),
                          [](const auto &info) {
                            return std::string(info.param == SOUND_NULL ? "Null" : "Device");
@@ -158,4 +216,45 @@ TEST(SoundErrors, MissingAndBadMusicFilesAreFatal) {
               "bad.ogg: Unknown file format");
   EXPECT_EXIT(start_music(dir.c_str(), 128, false), ::testing::ExitedWithCode(1),
               "Error loading file");
+}
+
+// A second start opens no second device: one device plays, as before.
+TEST(Music, SecondStartKeepsOneDevice) {
+  sound_output_choice = SOUND_DEVICE;
+  std::string path = make_temp_dir("music") + "/tone.ogg";
+  ASSERT_TRUE(write_file(path, make_sine_ogg(2.0, 440, 0.5)));
+  start_music(path.c_str(), 128, false);
+  ASSERT_EQ(sound_output(), SOUND_DEVICE);
+  start_music(path.c_str(), 128, false);
+  int open = 0;
+  for (SDL_AudioDeviceID id = 1; id < 32; id++)
+    open += SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED;
+  EXPECT_EQ(open, 1);
+  stop_music();
+}
+
+// With no usable device the show plays silently on the null output's clock.
+TEST(Music, UnopenableDeviceFallsBackToSilentPlay) {
+  struct Case {
+    const char *variable, *value; // what makes the device fail
+  };
+  const Case cases[] = {{"SDL_AUDIODRIVER", "no_such_driver"},
+                        {"SDL_DISKAUDIOFILE", "/nonexistent/folder/out.raw"}};
+  std::string path = make_temp_dir("music") + "/tone.ogg";
+  ASSERT_TRUE(write_file(path, make_sine_ogg(2.0, 440, 0.5)));
+  for (const Case &c : cases) {
+    const char *old = getenv(c.variable);
+    std::string saved = old ? old : "";
+    setenv(c.variable, c.value, 1);
+    sound_output_choice = SOUND_DEVICE;
+    start_music(path.c_str(), 128, false);
+    EXPECT_EQ(sound_output(), SOUND_NULL) << c.variable;
+    sleep_ms(300);
+    EXPECT_GT(music_ms(), 150) << c.variable;
+    stop_music();
+    if (old)
+      setenv(c.variable, saved.c_str(), 1);
+    else
+      unsetenv(c.variable);
+  }
 }
