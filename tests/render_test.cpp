@@ -48,7 +48,6 @@ TEST_F(Render, LetterboxRows) {
 
 TEST_F(Render, FirstEightResetsClearTheWholeWindow) {
   reset_calls = 0;
-  const Vec4 red = {1, 0, 0, 1};
   unsigned char px[3];
   for (int call = 0; call < 10; call++) {
     // Paint everything white, then reset without a colour.
@@ -68,12 +67,26 @@ TEST_F(Render, FirstEightResetsClearTheWholeWindow) {
       EXPECT_EQ(vp[3], 600); // later resets leave the viewport alone
     }
   }
-  // A clear colour clears only the letterbox band once the first eight are done.
-  reset_render_state(&red);
-  read_pixel(400, 300, px);
-  EXPECT_EQ(px[0], 255);
-  read_pixel(400, 5, px);
-  EXPECT_EQ(px[0], 255) << "the bar keeps the white painted above";
+  // A given colour clears the whole window, bars too (glClear ignores the viewport), with depth
+  // and stencil: start from white, depth 0 and stencil 5 so that every clear shows.
+  glClearColor(1, 1, 1, 1);
+  glClearDepth(0);
+  glClearStencil(5);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  const Vec4 slate = {0.2f, 0.4f, 0.6f, 1};
+  reset_render_state(&slate);
+  for (int y : {300, 5}) {
+    read_pixel(400, y, px);
+    EXPECT_EQ(px[0], 51) << "row " << y;
+    EXPECT_EQ(px[1], 102) << "row " << y;
+    EXPECT_EQ(px[2], 153) << "row " << y;
+  }
+  float depth = 0;
+  glReadPixels(400, 300, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  EXPECT_EQ(depth, 1.0f);
+  GLubyte stencil = 99;
+  glReadPixels(400, 300, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+  EXPECT_EQ(stencil, 0);
   EXPECT_EQ(vertex_count, 0);
   EXPECT_EQ(get_int(GL_ALPHA_TEST_FUNC), GL_ALWAYS);
   EXPECT_EQ(get_int(GL_DEPTH_FUNC), GL_LEQUAL);
