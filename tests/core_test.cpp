@@ -77,6 +77,14 @@ TEST(GlCaps, MessagesAndClampMode) {
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
 }
 
+TEST(SetupDialog, ABuildWithoutModelsRefusesToStart) {
+  offline_mode = true;
+  EXPECT_EXIT(require_embedded_data(false), ::testing::ExitedWithCode(1),
+              "no compiled-in models.*VELK_BUILD_DATA");
+  require_embedded_data(true); // returns
+  offline_mode = false;
+}
+
 TEST(SetupDialog, RunRules) {
   struct Case {
     DialogChoice choice;

@@ -111,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                            "KP_Enter",
                            1,
                            {true, false, false, false, false, true}},
-                      Case{"EscapeExits", {DLG_800}, "Escape", 0, {}}),
+                      Case{"EscapeExits", {DLG_800}, "Escape", 0, {}},
+                      // Tab moves the focus from Run to Exit, where Enter presses Exit.
+                      Case{"EnterOnFocusedExit", {}, "Tab Return", 0, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

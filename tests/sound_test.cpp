@@ -86,6 +86,23 @@ TEST(SoundOffline, SilenceGivesZeroBands) {
     EXPECT_LT(b, 1e-3f);
 }
 
+TEST(SoundOffline, PastTheEndIsSilence) {
+  Stream s(SOUND_OFFLINE, 1.0, BIN40, 1.0, false);
+  float bins[512];
+  sound_offline_set_ms(500);
+  sound_spectrum(bins);
+  ASSERT_GT(bins[40], 0.5f);
+  // Just past the end, and far past it after a jump.
+  for (double ms : {1000.0 + 1024 * 1000.0 / 44100 + 1, 30000.0}) {
+    sound_offline_set_ms(ms);
+    sound_spectrum(bins);
+    float most = 0;
+    for (float b : bins)
+      most = std::max(most, b);
+    EXPECT_EQ(most, 0.0f) << ms << " ms";
+  }
+}
+
 // What a playing output has really played, to judge its clock by: for the device (SDL's disk
 // driver), the stream frames it has written to its file; for the null output, the time since
 // play. Checks wait for states with generous deadlines, never for fixed times, so a loaded
@@ -250,6 +267,33 @@ TEST_P(SoundPlaying, SpectrumFollowsWhatPlays) {
   EXPECT_NEAR(bins[40] / SOUND_SPECTRUM_SCALE, 1.0f, 0.15f);
 }
 
+// Streams with no frames, or fewer than one device buffer, play or end without hanging.
+TEST_P(SoundPlaying, EmptyAndTinyStreamsPlayOrEnd) {
+  struct Case {
+    double seconds;
+    bool loop;
+  };
+  for (Case c : {Case{0.0, true}, Case{0.0, false}, Case{0.001, true}, Case{0.001, false}}) {
+    Stream s(GetParam(), c.seconds, 440, 0.5, c.loop);
+    sound_play();
+    // A stream with frames that loops plays on; every other one ends.
+    bool should_end = c.seconds == 0 || !c.loop;
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(should_end ? 30000 : 300);
+    while (ends.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+      EXPECT_LE(sound_time_ms(), sound_length_ms());
+      sleep_ms(2);
+    }
+    if (should_end && ends.load() == 0) {
+      // The audio thread is stuck holding the device: closing it would wait for ever.
+      ADD_FAILURE() << c.seconds << " s, loop " << c.loop << ": the stream never ended";
+      fflush(stdout);
+      std::_Exit(1);
+    }
+    EXPECT_EQ(ends.load(), should_end ? 1 : 0) << c.seconds << " s, loop " << c.loop;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundPlaying, ::testing::Values(SOUND_NULL, SOUND_DEVICE),
                          [](const auto &info) {
                            return std::string(info.param == SOUND_NULL ? "Null" : "Device");
@@ -272,4 +316,48 @@ TEST(SoundErrors, MissingAndBadMusicFilesAreFatal) {
               "bad.ogg: Unknown file format");
   EXPECT_EXIT(start_music(dir.c_str(), 128, false), ::testing::ExitedWithCode(1),
               "Error loading file");
+}
+
+// A second start opens no second device: one device plays, as before.
+TEST(Music, SecondStartKeepsOneDevice) {
+  sound_output_choice = SOUND_DEVICE;
+  std::string path = make_temp_dir("music") + "/tone.ogg";
+  ASSERT_TRUE(write_file(path, make_sine_ogg(2.0, 440, 0.5)));
+  start_music(path.c_str(), 128, false);
+  ASSERT_EQ(sound_output(), SOUND_DEVICE);
+  start_music(path.c_str(), 128, false);
+  int open = 0;
+  for (SDL_AudioDeviceID id = 1; id < 32; id++)
+    open += SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED;
+  EXPECT_EQ(open, 1);
+  stop_music();
+}
+
+// With no usable device the show plays silently on the null output's clock.
+TEST(Music, UnopenableDeviceFallsBackToSilentPlay) {
+  struct Case {
+    const char *variable, *value; // what makes the device fail
+  };
+  const Case cases[] = {{"SDL_AUDIODRIVER", "no_such_driver"},
+                        {"SDL_DISKAUDIOFILE", "/nonexistent/folder/out.raw"}};
+  std::string path = make_temp_dir("music") + "/tone.ogg";
+  ASSERT_TRUE(write_file(path, make_sine_ogg(2.0, 440, 0.5)));
+  for (const Case &c : cases) {
+    const char *old = getenv(c.variable);
+    std::string saved = old ? old : "";
+    setenv(c.variable, c.value, 1);
+    sound_output_choice = SOUND_DEVICE;
+    start_music(path.c_str(), 128, false);
+    EXPECT_EQ(sound_output(), SOUND_NULL) << c.variable;
+    // The null output's clock runs: wait for it rather than for a fixed time.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (music_ms() < 100 && std::chrono::steady_clock::now() < deadline)
+      sleep_ms(2);
+    EXPECT_GE(music_ms(), 100) << c.variable;
+    stop_music();
+    if (old)
+      setenv(c.variable, saved.c_str(), 1);
+    else
+      unsetenv(c.variable);
+  }
 }
