@@ -347,4 +347,14 @@ TEST(Show, OverlayAndBothScreenshots) {
   }
 }
 
+// Xvfb cannot switch the display mode: the show covers the screen and scales its frames.
+TEST(Show, FullscreenRunsWhereTheModeCannotBeSwitched) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  std::string data = make_fixture_data_dir(3.0);
+  Result r = run("--no-dialog --fullscreen --nosound --data " + data);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Init failed!"), std::string::npos) << r.output;
+}
+
 } // namespace

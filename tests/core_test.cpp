@@ -2,6 +2,7 @@
 #include "audio/music.h"
 #include "base/settings.h"
 #include "platform/sound.h"
+#include "platform/window.h"
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
@@ -75,6 +76,26 @@ TEST(GlCaps, MessagesAndClampMode) {
                   {"garbage", GL_CLAMP}, {"3", GL_CLAMP},      {nullptr, GL_CLAMP}};
   for (auto &v : versions)
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
+}
+
+TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
+  struct Case {
+    int width, height, area_w, area_h;
+    int rect[4];
+  } cases[] = {
+      {640, 480, 1280, 1024, {0, 32, 1280, 960}},   // taller screen: bars above and below
+      {640, 480, 1920, 1080, {240, 0, 1440, 1080}}, // wider screen: bars left and right
+      {1024, 768, 1024, 768, {0, 0, 1024, 768}},    // same size: no bars
+      {1000, 500, 1280, 1024, {0, 192, 1280, 640}}, // a wide frame
+      {800, 600, 2560, 1600, {213, 0, 2133, 1600}}, // a high-density screen
+  };
+  for (const Case &c : cases) {
+    int r[4];
+    platform_fit_rect(c.width, c.height, c.area_w, c.area_h, r);
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ(r[i], c.rect[i]) << c.width << "x" << c.height << " in " << c.area_w << "x"
+                                 << c.area_h << ", field " << i;
+  }
 }
 
 TEST(SetupDialog, ABuildWithoutModelsRefusesToStart) {
