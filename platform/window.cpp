@@ -272,6 +272,13 @@ int platform_virtual_key(int sym, bool num_lock) {
       return 0x60;
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
       return 0x61 + (sym - SDLK_KP_1);
+  } else if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+    // Without Num Lock the keypad is the cursor block: End, Down, Page Down, Left, Clear,
+    // Right, Home, Up, Page Up.
+    static const int cursor_block[9] = {0x23, 0x28, 0x22, 0x25, 0x0C, 0x27, 0x24, 0x26, 0x21};
+    return cursor_block[sym - SDLK_KP_1];
+  } else if (sym == SDLK_KP_0) {
+    return 0x2D; // Insert
   }
   switch (sym) {
   case SDLK_ESCAPE:
