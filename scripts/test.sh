@@ -12,4 +12,4 @@ cmake --build build-sanitize
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 xvfb-run -a -s '-screen 0 1280x1024x24' \
-  bash -c 'bash scripts/run-suite.sh build && bash scripts/run-suite.sh build-sanitize'
+  bash -c 'bash scripts/run-suite.sh build -j2 && bash scripts/run-suite.sh build-sanitize -j2'
