@@ -15,6 +15,9 @@ bool create_gl_window(bool fullscreen, int width, int height, const char *title)
     return false;
   if (!platform_open_window(fullscreen, width, height, title))
     return false;
+  // Monitors take a moment to settle in a new mode.
+  if (platform_mode_switched())
+    platform_sleep_ms(1000);
   pixel_depth_bits = platform_depth_bits();
   return true;
 }

@@ -98,12 +98,17 @@ TEST(Cli, MissingDataNamesTheFirstFile) {
 
 TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   std::string data = make_fixture_data_dir(20.0);
+  // A black canvas darkens nothing (the fixture's warm one would darken the frame by half).
+  ASSERT_TRUE(write_solid_jpeg(data + "/canvas.jpg", 16, 16, 0, 0, 0));
   std::string out = make_temp_dir("frames");
-  Result r = run("--render 0,9.5,40 --out " + out + " --size 800x600 --data " + data);
+  // Before the show and after its end, and two times in the dunes between their flashes.
+  const char *times[] = {"0", "10.25", "11", "40"};
+  Result r = run("--render 0,10.25,11,40 --out " + out + " --size 800x600 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;
-  for (const char *t : {"0", "9.5", "40"}) {
-    Png png;
-    ASSERT_TRUE(read_png(out + "/frame_" + t + ".png", &png)) << t;
+  Png frames[4];
+  for (int i = 0; i < 4; i++) {
+    Png &png = frames[i];
+    ASSERT_TRUE(read_png(out + "/frame_" + times[i] + ".png", &png)) << times[i];
     EXPECT_EQ(png.width, 800);
     EXPECT_EQ(png.height, 600);
     // The bars above and below the letterbox band are black.
@@ -112,6 +117,16 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
       EXPECT_EQ(png.at(x, 590)[0] + png.at(x, 590)[1] + png.at(x, 590)[2], 0);
     }
   }
+  // Inside a scene the band shows a picture, and a later time shows another one.
+  int lit = 0, changed = 0, samples = 0;
+  for (int y = 80; y < 520; y += 4)
+    for (int x = 0; x < 800; x += 4, samples++) {
+      const unsigned char *a = frames[1].at(x, y), *b = frames[2].at(x, y);
+      lit += a[0] + a[1] + a[2] > 60;
+      changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
+    }
+  EXPECT_GT(lit, samples / 2) << "the dunes at 10.25 are mostly black";
+  EXPECT_GT(changed, samples / 10) << "the dunes at 10.25 and at 11 look the same";
 }
 
 // Files a folder holds, by name.
@@ -404,6 +419,16 @@ TEST(Show, OverlayAndBothScreenshots) {
         lit += bmp[54 + (y * 640 + x) * 3] > 60;
     EXPECT_GT(lit, 500) << path;
   }
+}
+
+// Xvfb cannot switch the display mode: the show covers the screen and scales its frames.
+TEST(Show, FullscreenRunsWhereTheModeCannotBeSwitched) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  std::string data = make_fixture_data_dir(3.0);
+  Result r = run("--no-dialog --fullscreen --nosound --data " + data);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Init failed!"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -707,6 +707,32 @@ TEST_F(Geometry, DeformedDrawingWithIdentityMatchesTheList) {
   EXPECT_NEAR(lifted[0][0].x, listed[0][0].x, 1e-3f);
 }
 
+// Each function reads another coordinate: x from y, y from z, z from x, a turn of the axes.
+TEST_F(Geometry, DeformedCoordinatesComeFromTheirOwnFunctions) {
+  light_by_normal();
+  shrink_view();
+  Mesh *m = build_mesh(kRoofFaces, kRoof, nullptr, nullptr, 5, 2, RF_NO_CULL, "roof");
+  auto turned = feedback([&] { draw_mesh_deformed(m, 0, same_y, same_z, same, 1, 0.1f, 0); });
+  // The same turn as a matrix over the undeformed list: (x, y, z) -> (y, z, x).
+  const float turn[16] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  glPushMatrix();
+  glMultMatrixf(turn);
+  auto listed = feedback([&] { draw_mesh(m, 0); });
+  glPopMatrix();
+  ASSERT_EQ(turned.size(), 2u);
+  ASSERT_EQ(listed.size(), 2u);
+  for (int f = 0; f < 2; f++)
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(turned[f][k].x, listed[f][k].x, 1e-3f) << "face " << f << " corner " << k;
+      EXPECT_NEAR(turned[f][k].y, listed[f][k].y, 1e-3f) << "face " << f << " corner " << k;
+      EXPECT_NEAR(turned[f][k].z, listed[f][k].z, 1e-4f) << "face " << f << " corner " << k;
+      // Normals follow the moved surface: lit as the turned list is.
+      for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(turned[f][k].colour[c], listed[f][k].colour[c], 2e-3f)
+            << "face " << f << " corner " << k << " colour " << c;
+    }
+}
+
 TEST_F(Geometry, ProjectionOfTheTargetIsTheCentre) {
   Camera camera = {10, 5, 20, 60};
   Vec3 target = {1, 2, 3};
@@ -723,7 +749,8 @@ TEST_F(Geometry, ProjectionOfTheTargetIsTheCentre) {
   projection_offset[0] = 0;
 }
 
-// The models as the show's documentation lists them, in load order: flags and optional arrays.
+// The models the show must build, in load order, with their flags and optional arrays (written
+// out here, not taken from the show's own table).
 struct ExpectedModel {
   const char *name;
   Mesh **mesh;

@@ -112,13 +112,21 @@ class Played {
 public:
   explicit Played(SoundOutput output) : output_(output) {
     if (output_ == SOUND_DEVICE) {
+      const char *before = getenv("SDL_DISKAUDIOFILE");
+      had_before_ = before != nullptr;
+      before_ = before ? before : "";
       file_ = make_temp_dir("device") + "/out.raw";
       setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
     }
   }
   ~Played() {
-    if (!file_.empty())
-      unlink(file_.c_str());
+    if (file_.empty())
+      return;
+    unlink(file_.c_str());
+    if (had_before_)
+      setenv("SDL_DISKAUDIOFILE", before_.c_str(), 1);
+    else
+      unsetenv("SDL_DISKAUDIOFILE");
   }
   void play() {
     before_play_ = now();
@@ -175,7 +183,8 @@ private:
   }
 
   SoundOutput output_;
-  std::string file_;
+  std::string file_, before_;
+  bool had_before_ = false;
   long long silence_ = -1;
   double before_play_ = 0, after_play_ = 0;
 };
