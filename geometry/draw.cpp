@@ -3,6 +3,7 @@
 #include "render/apply.h"
 
 #include <GL/gl.h>
+#include <cstddef>
 #include <vector>
 
 void apply_mesh_flags(RenderFlags mesh_flags, RenderFlags caller_flags) {
@@ -56,17 +57,22 @@ void draw_mesh_deformed(const Mesh *mesh, float t, VertexFunction fx, VertexFunc
   }
   for (Vec3 &n : normals)
     vec3_normalize(&n);
-  for (int f = 0; f < mesh->num_faces; f++) {
-    glBegin(GL_TRIANGLES);
-    for (int k = 0; k < 3; k++) {
-      int i = mesh->faces[f].v[k];
-      glNormal3f(normals[i].x, normals[i].y, normals[i].z);
-      if (mesh->texcoords)
-        glTexCoord2f(mesh->texcoords[i * 4], mesh->texcoords[i * 4 + 1]);
-      glVertex3f(moved[i].x, moved[i].y, moved[i].z);
-    }
-    glEnd();
+  // One indexed draw: each shared vertex is transformed once, not once per face.
+  std::vector<unsigned> indices((std::size_t)mesh->num_faces * 3);
+  for (int f = 0; f < mesh->num_faces; f++)
+    for (int k = 0; k < 3; k++)
+      indices[(std::size_t)f * 3 + k] = (unsigned)mesh->faces[f].v[k];
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, sizeof(Vec3), moved.data());
+  glEnableClientState(GL_NORMAL_ARRAY);
+  glNormalPointer(GL_FLOAT, sizeof(Vec3), normals.data());
+  if (mesh->texcoords) {
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 4 * sizeof(float), mesh->texcoords);
   }
+  glDrawElements(GL_TRIANGLES, (GLsizei)indices.size(), GL_UNSIGNED_INT, indices.data());
+  glPopClientAttrib();
   restore_render_state();
   count_mesh(mesh);
 }
