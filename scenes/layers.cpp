@@ -79,6 +79,9 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   draw_letterbox_image(tex_border, 1, RF_MULTIPLY);
 }
 
+// Where the gold cube waits between its crossings, far outside the transition camera's view.
+static const float CUBE_AWAY_X = -100;
+
 // Where the gold cube stands at demo time t: crossing the picture within a quarter pattern
 // of each of its three cuts, far out of view otherwise.
 static float transition_cube_x(float t) {
@@ -88,7 +91,7 @@ static float transition_cube_x(float t) {
     return (17.5f - t) * 10;
   if (t >= 23.75f && t < 24.25f)
     return (t - 24) * 10;
-  return -100;
+  return CUBE_AWAY_X;
 }
 
 // The flare sweeping right to left through the cut at c, with the flash on it.
@@ -100,11 +103,16 @@ static void flare_burst(float t, float c) {
 void draw_transition_layer(float t) {
   keep_scene_depth(); // a depth-of-field shot of this frame blurs by the scene's depth
   reset_render_state(nullptr);
-  glClearDepth(1);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  // Away from its crossings the cube stands far outside the view and draws no pixel, and
+  // nothing after this layer tests depth: the depth clear is only needed while it crosses.
+  const float cube_x = transition_cube_x(t);
+  if (cube_x != CUBE_AWAY_X) {
+    glClearDepth(1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
   look_at(Camera{0, 0, -5, 15}, Vec3{0, 0, 0}, 0);
 
-  glTranslatef(transition_cube_x(t), 0, 0);
+  glTranslatef(cube_x, 0, 0);
   glRotatef(286.866f * t, 1, 1, 1);
   bind_texture(tex_gold, 0);
   draw_mesh(mesh_cube, 0);
