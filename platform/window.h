@@ -16,6 +16,7 @@ int platform_depth_bits();       // depth bits the context got
 bool platform_double_buffered(); // false on a single-buffered offscreen surface
 void platform_swap();            // present the back buffer
 void platform_sleep_ms(int ms);
+const char *platform_video_error(); // why the last window or video call failed
 
 // Events: at most one event per call; false when none is pending
 bool platform_poll_event(PlatformEvent *event);
