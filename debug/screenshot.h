@@ -1,15 +1,27 @@
-// Screenshot requests from the keys, taken when the next frame is complete.
+// Screenshots as numbered BMP files that never replace a file, and PNG frames of the offline modes.
 #pragma once
 #include <string>
+#include <vector>
 
-enum ShotKind { SHOT_NONE, SHOT_PLAIN, SHOT_DEPTH_OF_FIELD };
+enum ShotKind { SHOT_NONE = 0, SHOT_PLAIN = 1, SHOT_DEPTH_OF_FIELD = 2 };
 
-extern float debug_position[3]; // stays 0
+extern int screenshot_count; // plain shots written
+extern int dof_shot_count;   // depth-of-field shots written
 
-// Requests
-void request_screenshot(ShotKind kind); // remembered until the frame loop takes it
-ShotKind take_screenshot_request();     // the pending request, cleared
+// Requests from the keys, taken when the next frame is complete
+void request_screenshot(ShotKind kind); // both kinds may wait at once
+int take_screenshot_requests();         // the pending kinds as a mask, cleared
+void keep_scene_depth(); // before the transition layer clears the depth: keeps it if asked
+void take_requested_screenshots(); // after the info overlay, before the swap
 
-// Frame capture
+// Shots of the current frame, the whole window; false when the file could not be written
+bool save_screenshot();
+bool save_dof_screenshot();
+
+// Pixels and files
+void read_frame_rgb(unsigned char *rgb, int width, int height); // rows bottom first
+void read_frame_depth(float *depth, int width, int height);     // 0 near .. 1 far
+std::vector<unsigned char> encode_bmp(const unsigned char *rgb, int width, int height);
+std::string write_numbered_shot(const std::vector<unsigned char> &bytes); // "" on failure
 bool write_png(const std::string &path, const unsigned char *rgb, int width, int height);
 bool capture_frame_png(const std::string &path, int width, int height); // the current frame

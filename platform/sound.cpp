@@ -442,8 +442,8 @@ void sound_spectrum(float out[512]) {
     s.fft_in[i] *= w;
   }
   fftwf_execute(s.plan);
-  // A Hann-windowed full-scale sine peaks at N/4 in its bin.
-  const float scale = 4.0f / FFT_SIZE;
+  // A Hann-windowed full-scale sine peaks at N/4 in its bin; SOUND_SPECTRUM_SCALE goes on top.
+  const float scale = SOUND_SPECTRUM_SCALE * 4.0f / FFT_SIZE;
   for (int k = 0; k < 512; k++)
     out[k] = std::hypot(s.fft_out[k][0], s.fft_out[k][1]) * scale;
 }

@@ -30,5 +30,16 @@ double sound_time_ms_exact();         // the same without rounding, for the demo
 void sound_seek_ms(long ms);          // clamped to 0..length; re-bases the clock
 void sound_offline_set_ms(double ms); // offline output: the position of the next frame
 
-// Spectrum: 512 magnitudes of a 1024-point FFT of what is playing, a full-scale sine ~1.0
+// The scenes turn band sums into brightness through fixed formulas (the grain reaches its cap at
+// a low-mid sum of 8.43, the desert flare is full at a bass sum of 3.33) made for a spectrum
+// louder than a plain magnitude spectrum. Chosen by measuring our music (mastered to -14 LUFS)
+// on the offline clock at 30 fps with bench/band_levels: at 6.5 the low-mid sum has a median of
+// about 2.4 and a 95th percentile of about 5.6 from pattern 1 to 34 and passes the cap in under
+// 1 % of frames, and the bass sum swings from about 2 to 6 while the flare shows. At 5.5 the
+// low-mid 95th percentile falls below 5 (the grain hardly moves); at 8 the bass sum's 10th
+// percentile under the flare passes 2.5 (the flare no longer dims between the kicks).
+const float SOUND_SPECTRUM_SCALE = 6.5f;
+
+// Spectrum: 512 magnitudes of a 1024-point FFT of what is playing, a full-scale sine giving
+// SOUND_SPECTRUM_SCALE in its bin
 void sound_spectrum(float out[512]);

@@ -2,6 +2,7 @@
 #include "scenes/timeline.h"
 #include "audio/music.h"
 #include "render/state.h"
+#include "scenes/scenes.h"
 
 float current_time = 0;
 
@@ -33,9 +34,40 @@ SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
   return SCENE_NONE;
 }
 
-// Scenes still to be built, and every time from 36 on, show the black letterboxed frame.
-static void draw_scene(SceneId, float, RenderFlags) {
-  reset_render_state(&black);
+static void draw_scene(SceneId scene, float local_time, RenderFlags mode) {
+  switch (scene) {
+  case SCENE_OPENING:
+    scene_opening(local_time);
+    break;
+  case SCENE_DUNES:
+    scene_dunes(local_time);
+    break;
+  case SCENE_STONES:
+    scene_stones(local_time, mode);
+    break;
+  case SCENE_CROSS:
+    scene_cross(local_time);
+    break;
+  case SCENE_CUBES:
+    scene_cubes(local_time);
+    break;
+  case SCENE_PILLARS:
+    scene_pillars(local_time, mode);
+    break;
+  case SCENE_SILHOUETTE_RAYS:
+    scene_silhouette_rays(local_time);
+    break;
+  case SCENE_HALL:
+    scene_hall(local_time);
+    break;
+  case SCENE_CLOSING:
+    scene_closing(local_time);
+    break;
+  case SCENE_NONE:
+    // From 36 on nothing is drawn but black.
+    reset_render_state(&black);
+    break;
+  }
 }
 
 void draw_frame_at(float t) {
@@ -52,4 +84,7 @@ void run_timeline() {
   draw_frame_at(demo_time());
 }
 
-void warm_up_scenes() {}
+void warm_up_scenes() {
+  scene_pillars(0, RF_SHADOW_BUILD);
+  scene_stones(0, RF_SHADOW_BUILD);
+}

@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libcli11-dev libpng-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
+  ffmpeg
   # The X core fonts that SDL's message box draws with (a bare Xvfb has none to match).
   xfonts-base
   # libFuzzer and its sanitizer runtimes; the memory check.

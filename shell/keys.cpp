@@ -6,9 +6,6 @@
 
 #include <cmath>
 
-float debug_yaw = 0;
-float debug_pitch = 0;
-
 float whole_part(float x) {
   return x - std::fmod(x, 1.0f);
 }

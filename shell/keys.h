@@ -1,9 +1,7 @@
 // The window's keys: quit, seeking by whole patterns, the overlay, screenshots, debug yaw.
 #pragma once
+#include "debug/overlay.h" // debug_yaw, debug_pitch
 #include "platform/window.h"
-
-extern float debug_yaw;   // Left / Right, shown by the info overlay
-extern float debug_pitch; // no key changes it
 
 // Key handling
 void window_proc(const PlatformEvent &event); // one event from the pump

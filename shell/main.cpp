@@ -2,13 +2,14 @@
 #include "audio/music.h"
 #include "base/data_path.h"
 #include "base/settings.h"
+#include "debug/overlay.h"
 #include "debug/screenshot.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
-#include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
 #include "shell/keys.h"
+#include "shell/offline.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
 #include "shell/window_gl.h"
@@ -39,6 +40,8 @@ bool parse_size(const std::string &text, int *w, int *h) {
   return sscanf(text.c_str(), "%dx%d%c", w, h, &extra) == 2;
 }
 
+} // namespace
+
 // Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
 void start_show(bool pause) {
   load_assets();
@@ -53,6 +56,8 @@ void start_show(bool pause) {
   start_music(data_path("demo3.ogg").c_str(), 128.0f, loop_music);
 }
 
+namespace {
+
 void frame_loop() {
   while (!quit_requested) {
     PlatformEvent event;
@@ -61,6 +66,11 @@ void frame_loop() {
       continue;
     }
     run_timeline();
+    if (show_info) {
+      int ms = music_ms();
+      draw_info_overlay(demo_time(), ms);
+    }
+    take_requested_screenshots();
     swap_buffers();
     check_gl_error();
   }
@@ -86,11 +96,7 @@ int render_frames(const RenderRequest &request) {
   init_demo();
   start_show(false);
   for (size_t i = 0; i < times.size(); i++) {
-    sound_offline_set_ms(times[i] * 7500.0);
-    // The grain's random draws depend only on the frame's time.
-    demo_srand((unsigned)(times[i] * 7500.0) + 1u);
-    run_timeline();
-    check_gl_error();
+    draw_offline_frame(times[i] * 7500.0);
     std::string path = request.out_dir + "/frame_" + request.times[i] + ".png";
     if (!capture_frame_png(path, screen_width, screen_height))
       fatal_error(path + ": cannot be written");
@@ -113,6 +119,9 @@ int main(int argc, char **argv) {
   std::string size_text, data_dir;
   float start_pattern = 0;
   RenderRequest render;
+  std::string export_path, csv_path;
+  int export_fps = 30;
+  bool benchmark = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
       app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
@@ -120,7 +129,8 @@ int main(int argc, char **argv) {
       ->excludes(o_windowed);
   app.add_option(
       "--size", size_text,
-      "With --no-dialog or --render: resolution WxH, at least 640x480 (default 640x480)");
+      "With --no-dialog, --render, --export or --benchmark: resolution WxH, at least 640x480 "
+      "(default 640x480)");
   app.add_flag("--loop", launch.loop, "With --no-dialog: loop the music (the show starts over)");
   app.add_flag("--no-glow", launch.no_glow, "With --no-dialog: switch the glow effect off");
   app.add_flag("--nosound", nosound, "Play silently on a timer clock instead of the sound device");
@@ -134,6 +144,21 @@ int main(int argc, char **argv) {
   auto *o_out = app.add_option("--out", render.out_dir, "With --render: folder for frame_<T>.png");
   o_render->needs(o_out);
   o_out->needs(o_render);
+  auto *o_export = app.add_option("--export", export_path,
+                                  "Encode the whole show with its music into this MP4 file "
+                                  "(needs ffmpeg)");
+  app.add_option("--fps", export_fps, "With --export: frames per second (default 30)")
+      ->check(CLI::Range(1, 240))
+      ->needs(o_export);
+  auto *o_bench = app.add_flag("--benchmark", benchmark,
+                               "Time start-up and every frame of the show per scene (30 frames "
+                               "per second of show time, as fast as they render)");
+  app.add_option("--csv", csv_path,
+                 "With --benchmark: per-frame times to this CSV file and "
+                 "a chart beside it (.svg)")
+      ->needs(o_bench);
+  o_export->excludes(o_render)->excludes(o_bench);
+  o_bench->excludes(o_render);
   app.add_flag("--version", version, "Print the version and exit");
   try {
     app.parse(argc, argv);
@@ -161,11 +186,15 @@ int main(int argc, char **argv) {
   launch.show_dialog = !no_dialog;
   choose_data_dir(data_dir, argv[0]);
 
-  if (!render.times.empty()) {
+  if (!render.times.empty() || !export_path.empty() || benchmark) {
     offline_mode = true;
     launch.show_dialog = false;
     launch.fullscreen = false;
     sound_output_choice = SOUND_OFFLINE;
+    if (!export_path.empty())
+      return export_video(export_path, export_fps);
+    if (benchmark)
+      return run_benchmark(csv_path);
     return render_frames(render);
   }
 

@@ -4,5 +4,5 @@
 
 // Presents the frame (does nothing on a single-buffered offscreen surface).
 void swap_buffers();
-// Points the fatal-error and loading-screen hooks of base/ at the music, window and font.
+// Points the hooks of the lower layers (fatal error, loading screen, overlay text) at the top.
 void install_shell_hooks();

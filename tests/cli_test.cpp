@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,13 +53,22 @@ bool read_png(const std::string &path, Png *out) {
 TEST(Cli, HelpVersionAndBadOptions) {
   Result help = run("--help");
   EXPECT_EQ(help.status, 0);
-  for (const char *opt : {"--no-dialog", "--windowed", "--fullscreen", "--size", "--loop",
-                          "--no-glow", "--nosound", "--start", "--data", "--render", "--out"})
+  for (const char *opt :
+       {"--no-dialog", "--windowed", "--fullscreen", "--size", "--loop", "--no-glow", "--nosound",
+        "--start", "--data", "--render", "--out", "--export", "--fps", "--benchmark", "--csv"})
     EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
   EXPECT_EQ(run("--version").status, 0);
-  const char *bad[] = {
-      "--bogus",    "--size 320x200",          "--size 800",           "--start 99",
-      "--render 1", "--windowed --fullscreen", "--render x --out /tmp"};
+  const char *bad[] = {"--bogus",
+                       "--size 320x200",
+                       "--size 800",
+                       "--start 99",
+                       "--render 1",
+                       "--windowed --fullscreen",
+                       "--render x --out /tmp",
+                       "--fps 30",
+                       "--csv t.csv",
+                       "--export a.mp4 --benchmark",
+                       "--export a.mp4 --fps 0"};
   for (const char *args : bad) {
     Result r = run(args);
     EXPECT_EQ(r.status, 2) << args << ": " << r.output;
@@ -145,6 +155,59 @@ TEST(Show, TerminationEndsTheShowCleanly) {
   if (!getenv("DISPLAY"))
     GTEST_SKIP() << "no X display";
   EXPECT_EQ(run_show_and("SIGTERM"), 0);
+}
+
+// 'i', 's' and 'f' in a running show: the overlay over the next frame, then a plain and a
+// depth-of-field shot of it, in the show's working folder.
+TEST(Show, OverlayAndBothScreenshots) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  std::string data = make_fixture_data_dir(90.0);
+  std::string dir = make_temp_dir("shots");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0)
+      _exit(127);
+    execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
+          data.c_str(), (char *)nullptr);
+    _exit(127);
+  }
+  sleep(4);
+  const std::string plain = dir + "/zrq00000.bmp", blurred = dir + "/zrq00001.bmp";
+  const size_t size = 54 + 640 * 480 * 3;
+  auto complete = [&](const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (size_t)st.st_size == size;
+  };
+  for (int attempt = 0; attempt < 5 && !complete(blurred); attempt++) {
+    (void)!system("id=$(timeout 10 xdotool search --sync --onlyvisible --name '^VELK$' | "
+                  "tail -n1) && xdotool windowfocus --sync $id key --window $id i s f "
+                  "2>/dev/null");
+    for (int i = 0; i < 50 && !complete(blurred); i++)
+      usleep(100000);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(complete(plain));
+  ASSERT_TRUE(complete(blurred));
+  EXPECT_FALSE(complete(dir + "/zrq00002.bmp"));
+  // The overlay's lines stand in the lower letterbox bar, which the show keeps black: white
+  // strokes there in the plain shot, spread into grey in the blurred one.
+  for (const std::string &path : {plain, blurred}) {
+    FILE *f = fopen(path.c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::vector<unsigned char> bmp(size);
+    ASSERT_EQ(fread(bmp.data(), 1, size, f), size);
+    fclose(f);
+    EXPECT_EQ(bmp[0], 'B');
+    int lit = 0;
+    for (int y = 0; y < 56; y++) // rows from the bottom
+      for (int x = 0; x < 640; x++)
+        lit += bmp[54 + (y * 640 + x) * 3] > 60;
+    EXPECT_GT(lit, 500) << path;
+  }
 }
 
 } // namespace

@@ -148,6 +148,80 @@ bool open_test_context(int width, int height) {
 }
 
 void read_pixel(int x, int y, unsigned char rgb[3]) {
+  GLint alignment = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+}
+
+GlStateSnapshot take_gl_snapshot() {
+  GlStateSnapshot s;
+  auto add = [&](const std::string &name, double v) { s.values.emplace_back(name, v); };
+  static const struct {
+    GLenum cap;
+    const char *name;
+  } caps[] = {{GL_BLEND, "GL_BLEND"},
+              {GL_DEPTH_TEST, "GL_DEPTH_TEST"},
+              {GL_CULL_FACE, "GL_CULL_FACE"},
+              {GL_LIGHTING, "GL_LIGHTING"},
+              {GL_FOG, "GL_FOG"},
+              {GL_TEXTURE_2D, "GL_TEXTURE_2D"},
+              {GL_TEXTURE_GEN_S, "GL_TEXTURE_GEN_S"},
+              {GL_TEXTURE_GEN_T, "GL_TEXTURE_GEN_T"},
+              {GL_STENCIL_TEST, "GL_STENCIL_TEST"},
+              {GL_POLYGON_SMOOTH, "GL_POLYGON_SMOOTH"}};
+  for (auto &c : caps)
+    add(c.name, glIsEnabled(c.cap));
+  static const struct {
+    GLenum what;
+    int count;
+    const char *name;
+  } ints[] = {{GL_VIEWPORT, 4, "GL_VIEWPORT"},
+              {GL_MATRIX_MODE, 1, "GL_MATRIX_MODE"},
+              {GL_MODELVIEW_STACK_DEPTH, 1, "GL_MODELVIEW_STACK_DEPTH"},
+              {GL_PROJECTION_STACK_DEPTH, 1, "GL_PROJECTION_STACK_DEPTH"},
+              {GL_TEXTURE_STACK_DEPTH, 1, "GL_TEXTURE_STACK_DEPTH"},
+              {GL_ATTRIB_STACK_DEPTH, 1, "GL_ATTRIB_STACK_DEPTH"},
+              {GL_DEPTH_FUNC, 1, "GL_DEPTH_FUNC"},
+              {GL_DEPTH_WRITEMASK, 1, "GL_DEPTH_WRITEMASK"},
+              {GL_COLOR_WRITEMASK, 4, "GL_COLOR_WRITEMASK"},
+              {GL_STENCIL_FUNC, 1, "GL_STENCIL_FUNC"},
+              {GL_STENCIL_REF, 1, "GL_STENCIL_REF"},
+              {GL_STENCIL_FAIL, 1, "GL_STENCIL_FAIL"},
+              {GL_STENCIL_PASS_DEPTH_PASS, 1, "GL_STENCIL_PASS_DEPTH_PASS"},
+              {GL_CULL_FACE_MODE, 1, "GL_CULL_FACE_MODE"},
+              {GL_FRONT_FACE, 1, "GL_FRONT_FACE"},
+              {GL_TEXTURE_BINDING_2D, 1, "GL_TEXTURE_BINDING_2D"},
+              {GL_PACK_ALIGNMENT, 1, "GL_PACK_ALIGNMENT"},
+              {GL_UNPACK_ALIGNMENT, 1, "GL_UNPACK_ALIGNMENT"}};
+  for (auto &q : ints) {
+    GLint v[4] = {};
+    glGetIntegerv(q.what, v);
+    for (int k = 0; k < q.count; k++)
+      add(std::string(q.name) + "[" + std::to_string(k) + "]", v[k]);
+  }
+  static const struct {
+    GLenum what;
+    int count;
+    const char *name;
+  } floats[] = {{GL_CURRENT_COLOR, 4, "GL_CURRENT_COLOR"},
+                {GL_MODELVIEW_MATRIX, 16, "GL_MODELVIEW_MATRIX"},
+                {GL_TEXTURE_MATRIX, 16, "GL_TEXTURE_MATRIX"}};
+  for (auto &q : floats) {
+    GLfloat v[16] = {};
+    glGetFloatv(q.what, v);
+    for (int k = 0; k < q.count; k++)
+      add(std::string(q.name) + "[" + std::to_string(k) + "]", v[k]);
+  }
+  return s;
+}
+
+std::string gl_snapshot_differences(const GlStateSnapshot &before, const GlStateSnapshot &after) {
+  std::string out;
+  for (size_t i = 0; i < before.values.size() && i < after.values.size(); i++)
+    if (before.values[i].second != after.values[i].second)
+      out += before.values[i].first + ": " + std::to_string(before.values[i].second) + " -> " +
+             std::to_string(after.values[i].second) + "\n";
+  return out;
 }

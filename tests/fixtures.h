@@ -1,6 +1,7 @@
 // Small test inputs made on the fly: Ogg Vorbis tones, JPEG pictures, a GL context.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 // An Ogg Vorbis file of a sine (amplitude 0 gives silence), 44.1 kHz stereo.
@@ -23,3 +24,12 @@ std::string make_fixture_data_dir(double music_seconds);
 bool open_test_context(int width, int height);
 // Reads one pixel of the frame buffer as RGB.
 void read_pixel(int x, int y, unsigned char rgb[3]);
+
+// The GL state that the effects promise to hand back: enables, depth, stencil, colour mask,
+// viewport, matrix mode, matrix stack depths and the modelview and texture matrices.
+struct GlStateSnapshot {
+  std::vector<std::pair<std::string, double>> values;
+};
+GlStateSnapshot take_gl_snapshot();
+// One line per value that differs, empty when the two agree
+std::string gl_snapshot_differences(const GlStateSnapshot &before, const GlStateSnapshot &after);

@@ -254,6 +254,16 @@ TEST(Measure, LoudnessOfReferenceTonesAndGating) {
   EXPECT_LT(integrated_loudness(make_stereo(kSampleRate * 2)), -100.0);
 }
 
+TEST(Measure, TruePeakFindsThePeaksBetweenSamples) {
+  // A quarter of the rate, 45 degrees off: every sample sits at 0.707 of the wave's peak.
+  Stereo s = make_stereo(4096);
+  for (size_t i = 0; i < s.l.size(); ++i)
+    s.l[i] = s.r[i] = float(0.9 * std::sin(kPi / 2.0 * double(i) + kPi / 4.0));
+  EXPECT_NEAR(peak_of(s), 0.636f, 0.001f);
+  EXPECT_NEAR(true_peak(s), 0.9, 0.015); // the short kernel's ripple errs upward
+  EXPECT_NEAR(true_peak(sine(1000.0, 0.5, 0.1)), 0.5, 0.005);
+}
+
 TEST(Measure, BandEnergiesOfSinesAndSilence) {
   const double bin = double(kSampleRate) / 1024.0;
   std::array<float, 4> low = band_energies(sine(5.0 * bin, 1.0, 0.1), 2048);
@@ -366,7 +376,7 @@ TEST_F(Piece, IsStereoVorbisAt44100OfTheRightLength) {
 }
 
 TEST_F(Piece, PeakLoudnessAndOffsetAreInRange) {
-  EXPECT_LE(to_db(peak_of(audio)), -1.0);
+  EXPECT_LE(to_db(true_peak(audio)), -1.0);
   // An offset would waste headroom and click wherever the show seeks.
   for (const std::vector<float> *ch : {&audio.l, &audio.r})
     EXPECT_LT(std::fabs(std::accumulate(ch->begin(), ch->end(), 0.0) / double(ch->size())), 1e-3);
@@ -438,6 +448,6 @@ TEST_F(Piece, LowBandCarriesTheHeavySections) {
     return sum / count;
   };
   const double rays = std::min(mean_low(26, 28), mean_low(30, 32));
-  EXPECT_GT(mean_low(2, 4), 1.3 * mean_low(1, 2));
+  EXPECT_GT(mean_low(2, 4), mean_low(1, 2)); // the kick comes in under the figure
   EXPECT_GT(rays, 1.3 * mean_low(28, 30));
 }

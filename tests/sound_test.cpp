@@ -49,7 +49,7 @@ TEST(SoundOffline, PositionIsTheCallersAndSeeksClamp) {
   EXPECT_EQ(sound_time_ms(), 2000);
 }
 
-TEST(SoundOffline, FullScaleSineGivesOneInItsBin) {
+TEST(SoundOffline, FullScaleSineGivesTheScaleInItsBin) {
   Stream s(SOUND_OFFLINE, 1.0, BIN40, 1.0, false);
   sound_offline_set_ms(500);
   float bins[512];
@@ -59,7 +59,7 @@ TEST(SoundOffline, FullScaleSineGivesOneInItsBin) {
     if (bins[k] > bins[peak])
       peak = k;
   EXPECT_EQ(peak, 40);
-  EXPECT_NEAR(bins[40], 1.0f, 0.1f);
+  EXPECT_NEAR(bins[40] / SOUND_SPECTRUM_SCALE, 1.0f, 0.1f);
   // The bands sum exactly the bins they cover: all energy near bin 40 lands in band 1.
   float bands[4];
   sum_bands(bins, bands);
@@ -67,7 +67,7 @@ TEST(SoundOffline, FullScaleSineGivesOneInItsBin) {
   for (int k = 0; k < 512; k++)
     all += bins[k];
   EXPECT_NEAR(bands[0] + bands[1] + bands[2] + bands[3], all, 1e-3f);
-  EXPECT_GT(bands[1], 0.9f);
+  EXPECT_GT(bands[1], 0.9f * SOUND_SPECTRUM_SCALE);
   EXPECT_LT(bands[0] + bands[2] + bands[3], 0.2f * bands[1]);
 }
 
@@ -133,7 +133,7 @@ TEST_P(SoundPlaying, SpectrumFollowsWhatPlays) {
   sleep_ms(300);
   float bins[512];
   sound_spectrum(bins);
-  EXPECT_NEAR(bins[40], 1.0f, 0.15f);
+  EXPECT_NEAR(bins[40] / SOUND_SPECTRUM_SCALE, 1.0f, 0.15f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SoundPlaying, ::testing::Values(SOUND_NULL, SOUND_DEVICE),

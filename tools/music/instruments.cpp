@@ -75,14 +75,17 @@ void play_kick(Stereo &out, const Note &n, bool heavy) {
 void play_snare(Stereo &out, const Note &n) {
   Osc tone, tone2;
   Rng rng = rng_seeded(n.seed);
-  Svf bp, hp;
+  Svf bp, hp, soft;
   SvfCoef bp_c = svf_coef(1700.0f, 0.35f), hp_c = svf_coef(4500.0f, 0.1f);
+  // The body's noise stops short of the edge: the snare cracks without hissing.
+  SvfCoef soft_c = svf_coef(3200.0f, 0.0f);
   render(out, n, 0.0005, [&](double t) {
     double f = 180.0 + 90.0 * std::exp(-t / 0.012);
     float body =
         (0.7f * osc_sine(tone, f) + 0.3f * osc_sine(tone2, f * 1.62)) * float(std::exp(-t / 0.055));
     float x = rng_bipolar(rng);
-    float noise = (1.3f * svf_run(bp, bp_c, x).band + 0.45f * svf_run(hp, hp_c, x).high) *
+    float noise = (1.3f * svf_run(soft, soft_c, svf_run(bp, bp_c, x).band).low +
+                   0.3f * svf_run(hp, hp_c, x).high) *
                   float(std::exp(-t / 0.12));
     return mono(0.6f * body + noise);
   });
@@ -90,8 +93,8 @@ void play_snare(Stereo &out, const Note &n) {
 
 void play_clap(Stereo &out, const Note &n) {
   Rng rng_l = rng_seeded(n.seed), rng_r = rng_seeded(n.seed + 7);
-  Svf fl, fr;
-  SvfCoef c = svf_coef(1250.0f, 0.45f);
+  Svf fl, fr, sl, sr;
+  SvfCoef c = svf_coef(1250.0f, 0.45f), soft = svf_coef(3200.0f, 0.0f);
   render(out, n, 0.0005, [&](double t) {
     // Three quick slaps and a diffuse tail, as several hands never land together.
     double env = 0.0;
@@ -101,8 +104,9 @@ void play_clap(Stereo &out, const Note &n) {
     if (t >= 0.034)
       env += 0.9 * std::exp(-(t - 0.034) / 0.16);
     float e = float(std::min(env, 1.2));
-    return std::pair<float, float>{1.6f * e * svf_run(fl, c, rng_bipolar(rng_l)).band,
-                                   1.6f * e * svf_run(fr, c, rng_bipolar(rng_r)).band};
+    float l = svf_run(sl, soft, svf_run(fl, c, rng_bipolar(rng_l)).band).low;
+    float r = svf_run(sr, soft, svf_run(fr, c, rng_bipolar(rng_r)).band).low;
+    return std::pair<float, float>{1.6f * e * l, 1.6f * e * r};
   });
 }
 
@@ -156,7 +160,8 @@ void play_bass(Stereo &out, const Note &n, bool heavy) {
   const double hz = midi_to_hz(n.pitch);
   const Adsr &env = kBassEnv;
   const float res = heavy ? 0.35f : 0.45f;
-  const float sub_level = heavy ? 0.9f : 0.55f;
+  // The sub octave is felt more than heard; more of it would only swamp the bass band.
+  const float sub_level = 0.55f;
   SvfCoef c;
   long long i = 0;
   render(out, n, 0.002, [&](double t) {

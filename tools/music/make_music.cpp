@@ -71,14 +71,16 @@ int main(int argc, char **argv) {
       std::remove(tmp.c_str());
       return 1;
     }
-    decoded_peak_db = to_db(peak_of(decoded));
+    // The true peak, between the samples: meters differ a little in how they interpolate, so
+    // keep a margin below the ceiling.
+    decoded_peak_db = to_db(true_peak(decoded));
     decoded_lufs = integrated_loudness(decoded);
-    const bool peak_ok = decoded_peak_db <= kMaxPeakDb - 0.05;
+    const bool peak_ok = decoded_peak_db <= kMaxPeakDb - 0.2;
     const bool loudness_ok = std::fabs(decoded_lufs - kTargetLufs) <= 0.15;
     if (peak_ok && loudness_ok)
       break;
     if (!peak_ok)
-      ceiling_db -= decoded_peak_db - (kMaxPeakDb - 0.15);
+      ceiling_db -= decoded_peak_db - (kMaxPeakDb - 0.3);
     aim_lufs += kTargetLufs - decoded_lufs;
   }
   if (std::rename(tmp.c_str(), out_path.c_str()) != 0) {
@@ -94,7 +96,7 @@ int main(int argc, char **argv) {
               double(info.frames) / info.rate, info.rate, info.channels);
   std::printf("  mastered: make-up gain %.2f dB, %.2f LUFS, peak %.2f dBFS\n", rep.gain_db,
               rep.loudness, rep.peak_db);
-  std::printf("  decoded file: %.2f LUFS, peak %.2f dBFS\n", decoded_lufs, decoded_peak_db);
+  std::printf("  decoded file: %.2f LUFS, true peak %.2f dBFS\n", decoded_lufs, decoded_peak_db);
   std::printf("  render %.1f s, master, encode and check %.1f s\n", t_render, t_total - t_render);
   report_sections(decoded);
   return 0;

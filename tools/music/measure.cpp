@@ -90,6 +90,37 @@ double integrated_loudness(const Stereo &s) {
   return lufs(gated_mean(std::max(relative_gate, -70.0)));
 }
 
+double true_peak(const Stereo &s) {
+  // The peaks between samples, where a player's reconstruction filter puts them: interpolate
+  // three points between each pair of samples with a Hann-windowed sinc of 32 taps.
+  constexpr int kOver = 4, kTaps = 32, kHalf = kTaps / 2;
+  double h[kOver][kTaps];
+  for (int p = 1; p < kOver; ++p)
+    for (int k = 0; k < kTaps; ++k) {
+      double x = double(k - kHalf + 1) - double(p) / kOver; // taps from i - 15 to i + 16
+      double w = 0.5 + 0.5 * std::cos(kPi * x / kHalf);
+      h[p][k] = std::sin(kPi * x) / (kPi * x) * w;
+    }
+  double peak = 0.0;
+  for (const std::vector<float> *c : {&s.l, &s.r}) {
+    const std::vector<float> &x = *c;
+    const long n = long(x.size());
+    for (long i = 0; i < n; ++i) {
+      peak = std::max(peak, double(std::fabs(x[size_t(i)])));
+      for (int p = 1; p < kOver; ++p) {
+        double y = 0.0;
+        for (int k = 0; k < kTaps; ++k) {
+          long j = i + k - kHalf + 1;
+          if (j >= 0 && j < n)
+            y += h[p][k] * x[size_t(j)];
+        }
+        peak = std::max(peak, std::fabs(y));
+      }
+    }
+  }
+  return peak;
+}
+
 void fft_in_place(std::vector<double> &re, std::vector<double> &im) {
   const size_t n = re.size();
   for (size_t i = 1, j = 0; i < n; ++i) {

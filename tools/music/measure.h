@@ -9,6 +9,7 @@
 // Loudness
 double integrated_loudness(const Stereo &s); // gated LUFS; -inf-like -200 for silence
 double to_db(double amplitude);              // 20 log10, floored at -200
+double true_peak(const Stereo &s);           // largest |sample| of the signal 4x oversampled
 
 // Spectrum
 void fft_in_place(std::vector<double> &re, std::vector<double> &im);   // radix 2, size a power of 2

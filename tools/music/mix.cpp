@@ -10,6 +10,10 @@
 
 namespace {
 
+// The master's tone: the body that the picture's grain follows forward, its edge back.
+constexpr double kBodyLiftDb = 5.0;
+constexpr double kEdgeCutDb = -5.0;
+
 // How far each kick pushes the other instruments down, 0..1, frame by frame.
 std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
   std::vector<float> duck(frames, 0.0f);
@@ -135,15 +139,24 @@ MasterReport master(Stereo &mix, double target_lufs, float ceiling) {
   // people will hear.
   const SvfCoef top = svf_coef(15500.0f, 0.3f);
   const double dc = std::exp(-2.0 * kPi * 8.0 / kSampleRate);
-  Svf fl1, fl2, fr1, fr2;
+  // A broad lift of the body of snares, claps and synths (two octaves around 1.4 kHz), and a
+  // dip of the edge above it, so that the lift brings the body forward without harshness.
+  const SvfCoef body = svf_coef(1400.0f, 0.3f), edge = svf_coef(3800.0f, 0.3f);
+  const float lift = float(std::pow(10.0, kBodyLiftDb / 20.0) - 1.0) * body.k;
+  const float cut = float(std::pow(10.0, kEdgeCutDb / 20.0) - 1.0) * edge.k;
+  Svf fl1, fl2, fr1, fr2, bl, br, el, er;
   double xl = 0.0, xr = 0.0, yl = 0.0, yr = 0.0;
   for (size_t i = 0; i < mix.l.size(); ++i) {
     yl = double(mix.l[i]) - xl + dc * yl;
     yr = double(mix.r[i]) - xr + dc * yr;
     xl = mix.l[i];
     xr = mix.r[i];
-    mix.l[i] = svf_run(fl2, top, svf_run(fl1, top, float(yl)).low).low;
-    mix.r[i] = svf_run(fr2, top, svf_run(fr1, top, float(yr)).low).low;
+    float l = float(yl) + lift * svf_run(bl, body, float(yl)).band;
+    float r = float(yr) + lift * svf_run(br, body, float(yr)).band;
+    l += cut * svf_run(el, edge, l).band;
+    r += cut * svf_run(er, edge, r).band;
+    mix.l[i] = svf_run(fl2, top, svf_run(fl1, top, l).low).low;
+    mix.r[i] = svf_run(fr2, top, svf_run(fr1, top, r).low).low;
   }
   // Bring the mix near its final level first, so that the bus compressor's threshold means the
   // same thing whatever the instruments' levels add up to: it only rounds off the loudest hits.

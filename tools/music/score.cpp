@@ -84,16 +84,17 @@ const std::map<std::string, Kit> kKits = {
     {"half",     {"half",      "",           "back", "ticks",      ""}},
 };
 
-// The sections follow the pictures: a swell from silence, the figure assembling over heavy kick
-// and bass, three accents on the fish (the kick rests while each fish is shown, half a pattern
-// from 4, 5 and 6), a breakdown into the dunes, the full groove through the
+// The sections follow the pictures: a swell from silence, the figure assembling over a kick and
+// bass that leave room between the beats (the flare at its centre pulses with them), three
+// accents on the fish (the kick rests while each fish is shown, half a pattern from 4, 5 and 6),
+// a breakdown into the dunes, the full groove through the
 // stones and the cross, a breakdown over the cubes, heavy bass under the light rays, a lighter
 // hall between them, the climax and the fade.
 const std::vector<Section> kSections = {
     // from  to    name         chords   drums     bass     arp       lead     pad   bright heavy
     {0.0,  1.0,  "swell",     "home",  "",       "",      "",       "",      0.9f, 0.15f, false},
     {1.0,  2.0,  "soft",      "home",  "ticks",  "soft",  "gentle", "",      0.8f, 0.30f, false},
-    {2.0,  4.0,  "figure",    "dark",  "figure", "heavy", "gentle", "",      0.7f, 0.40f, true},
+    {2.0,  4.0,  "figure",    "dark",  "figure", "heavy", "gentle", "",      0.7f, 0.40f, false},
     {4.0,  6.5,  "fish",      "home",  "fish",   "gaps",  "run",    "",      0.7f, 0.50f, false},
     {6.5,  9.5,  "breakdown", "dream", "",       "soft",  "sparse", "dream", 1.0f, 0.45f, false},
     {9.5,  13.5, "dunes",     "home",  "groove", "pulse", "run",    "",      0.7f, 0.60f, false},
@@ -148,11 +149,11 @@ const std::vector<Build> kBuilds = {
 const Channel kChannels[kInstCount] = {
     {0.67f, 0.00f, 0.00f, 0.00f}, // kick
     {0.75f, 0.00f, 0.00f, 0.00f}, // heavy kick
-    {0.85f, 0.22f, 0.00f, 0.00f}, // snare
-    {0.80f, 0.25f, 0.05f, 0.00f}, // clap
+    {1.60f, 0.22f, 0.00f, 0.00f}, // snare
+    {1.50f, 0.25f, 0.05f, 0.00f}, // clap
     {0.25f, 0.02f, 0.00f, 0.00f}, // closed hat
     {0.18f, 0.05f, 0.00f, 0.00f}, // open hat
-    {0.55f, 0.15f, 0.00f, 0.00f}, // crash
+    {0.65f, 0.15f, 0.00f, 0.00f}, // crash
     {0.75f, 0.20f, 0.00f, 0.00f}, // boom
     {0.50f, 0.00f, 0.00f, 0.60f}, // bass
     {0.70f, 0.00f, 0.00f, 0.25f}, // heavy bass

@@ -1,0 +1,26 @@
+// The info overlay: three lines of inverted text over the finished frame.
+#pragma once
+#include <string>
+
+extern int last_overlay_ms;     // music position at the previous overlay frame
+extern float debug_position[3]; // shown by the overlay; nothing moves it, so it stays 0
+extern float debug_yaw;         // Left / Right keys
+extern float debug_pitch;       // no key changes it
+// The outline-font text drawing, filled in by the program's top (which owns the font).
+extern void (*overlay_draw_text)(const char *text);
+
+// What the overlay shows, and where
+struct InfoFacts {
+  float time;
+  double fps;
+  int gl_major, gl_minor;
+  int red_bits, green_bits, blue_bits, alpha_bits, depth_bits, stencil_bits;
+  int pixel_depth_bits;
+  float debug_pitch, debug_yaw;
+  int vertices, polygons;
+};
+void format_info_lines(const InfoFacts &facts, std::string lines[3]); // A, B, C
+void parse_gl_version(const char *version, int *major, int *minor);   // 0.0 when it does not parse
+
+// Drawing: after the scene, before the swap; ms and time as the music clock gives them
+void draw_info_overlay(float time, int ms);

@@ -1,0 +1,207 @@
+// Six views from the reflective object, redrawn as a mirrored sphere-map disc into rt_reflection.
+#include "effects/environment.h"
+#include "base/settings.h"
+#include "geometry/mesh.h"
+#include "render/apply.h"
+#include "render/bind.h"
+#include "textures/texture.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <cmath>
+
+const CaptureView capture_views[6] = {
+    {0, 1, 0, 0},    // forward
+    {90, -1, 0, 0},  // up
+    {90, 1, 0, 0},   // down
+    {90, 0, -1, 0},  // left
+    {90, 0, 1, 0},   // right
+    {180, -1, 0, 0}, // back, upside down
+};
+
+namespace {
+
+// One corner of the disc: the view's texture coordinate, the direction's place on the map.
+void disc_corner(Vec3 direction, float s, float t) {
+  vec3_normalize(&direction);
+  MapPoint p = sphere_map_point(&direction);
+  glTexCoord2f(s, t);
+  glVertex3f(p.x, p.y, 1.001f);
+}
+
+// The back view as 32 segments of 6 rings around the centre. The innermost radius is not 0,
+// so no corner has the direction (0, 0, -1), which has no place on the map.
+void back_ring() {
+  const float pi = 3.14159265358979f;
+  for (int i = 0; i < 32; i++) {
+    float a0 = i * pi / 16, a1 = (i + 1) * pi / 16;
+    for (int j = 0; j < 6; j++) {
+      float r0 = 0.0001f + 0.25f * j, r1 = 0.0001f + 0.25f * (j + 1);
+      const float corners[4][2] = {{r0, a0}, {r0, a1}, {r1, a1}, {r1, a0}};
+      glBegin(GL_POLYGON);
+      for (auto &c : corners) {
+        float x = c[0] * std::sin(c[1]), y = c[0] * std::cos(c[1]);
+        disc_corner(Vec3{x, y, -1}, (x + 1) / 2, (1 - y) / 2);
+      }
+      glEnd();
+    }
+  }
+}
+
+// Direction and texture coordinate of grid corner (i, j) of one side view.
+typedef void (*GridCorner)(int i, int j, Vec3 *direction, float *s, float *t);
+
+// c_n runs from -1 to 1 in 16 steps; the divisions must stay in floating point.
+float grid_c(int n) {
+  return n / 8.0f - 1;
+}
+
+void left_corner(int i, int j, Vec3 *d, float *s, float *t) {
+  *d = {-1, grid_c(j), grid_c(i)};
+  *s = i / 16.0f, *t = j / 16.0f;
+}
+void down_corner(int i, int j, Vec3 *d, float *s, float *t) {
+  *d = {grid_c(i), -1, grid_c(j)};
+  *s = i / 16.0f, *t = j / 16.0f;
+}
+void right_corner(int i, int j, Vec3 *d, float *s, float *t) {
+  *d = {1, grid_c(j), grid_c(i)};
+  *s = 1 - i / 16.0f, *t = j / 16.0f;
+}
+void up_corner(int i, int j, Vec3 *d, float *s, float *t) {
+  *d = {grid_c(i), 1, grid_c(j)};
+  *s = i / 16.0f, *t = 1 - j / 16.0f;
+}
+void forward_corner(int i, int j, Vec3 *d, float *s, float *t) {
+  *d = {grid_c(i), grid_c(j), 1};
+  *s = i / 16.0f, *t = j / 16.0f;
+}
+
+void view_grid(GridCorner corner) {
+  const int steps[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int i = 0; i < 16; i++)
+    for (int j = 0; j < 16; j++) {
+      glBegin(GL_POLYGON);
+      for (auto &k : steps) {
+        Vec3 d;
+        float s, t;
+        corner(i + k[0], j + k[1], &d, &s, &t);
+        disc_corner(d, s, t);
+      }
+      glEnd();
+    }
+}
+
+void overlay(Texture *texture, RenderFlags flags) {
+  if (!texture)
+    return;
+  RenderFlags mode = blend_mode(flags);
+  if (mode) {
+    unsigned src, dst;
+    blend_factors(mode, &src, &dst);
+    glEnable(GL_BLEND);
+    glBlendFunc(src, dst);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  bind_texture(texture, flags);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0, 1);
+  glVertex3f(-1, -1, 1.001f);
+  glTexCoord2f(1, 1);
+  glVertex3f(1, -1, 1.001f);
+  glTexCoord2f(1, 0);
+  glVertex3f(1, 1, 1.001f);
+  glTexCoord2f(0, 0);
+  glVertex3f(-1, 1, 1.001f);
+  glEnd();
+}
+
+} // namespace
+
+MapPoint sphere_map_point(const Vec3 *d) {
+  float m = std::sqrt(d->x * d->x + d->y * d->y + (d->z + 1) * (d->z + 1));
+  return {d->x / m, d->y / m};
+}
+
+void capture_environment(float time, scene_callback callback, const Camera *viewer,
+                         const Vec3 *object) {
+  for (int k = 0; k < 6; k++) {
+    glViewport(0, 0, 128, 128);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(90, 1, 1, 6000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    // The view's turn comes first, so it turns the look-at camera in its own frame.
+    const CaptureView &v = capture_views[k];
+    glRotatef(v.angle, v.x, v.y, v.z);
+    gluLookAt(object->x, object->y, object->z, viewer->x, viewer->y, viewer->z, 0, 1, 0);
+    callback(time, -1);
+    bind_texture(rt_cube[k], 0);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 128, 128, 0);
+  }
+}
+
+void build_reflection_map(Texture *overlay_a, RenderFlags flags_a, Texture *overlay_b,
+                          RenderFlags flags_b) {
+  begin_ortho(0);
+  glViewport(0, 0, 256, 256);
+  glScalef(-1, 1, 1);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glDisable(GL_POLYGON_SMOOTH);
+  glColor4f(1, 1, 1, 1);
+
+  // Outside the disc: the colour at the centre of the back view.
+  bind_texture(rt_cube[5], 0);
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0.5f, 0.5f);
+  glVertex3f(-1, -1, 1.001f);
+  glVertex3f(1, -1, 1.001f);
+  glVertex3f(1, 1, 1.001f);
+  glVertex3f(-1, 1, 1.001f);
+  glEnd();
+  back_ring();
+
+  // Later views cover earlier ones where they overlap on the disc.
+  const struct {
+    int view;
+    GridCorner corner;
+  } grids[5] = {
+      {3, left_corner}, {2, down_corner}, {4, right_corner}, {1, up_corner}, {0, forward_corner}};
+  for (auto &g : grids) {
+    bind_texture(rt_cube[g.view], 0);
+    view_grid(g.corner);
+  }
+
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  overlay(overlay_a, flags_a);
+  overlay(overlay_b, flags_b);
+
+  bind_texture(rt_reflection, 0);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 256, 256, 0);
+}
+
+void update_reflection_map(float time, scene_callback callback, const Camera *viewer,
+                           const Vec3 *object, Texture *overlay_a, RenderFlags flags_a,
+                           Texture *overlay_b, RenderFlags flags_b) {
+  save_render_state();
+  capture_environment(time, callback, viewer, object);
+  build_reflection_map(overlay_a, flags_a, overlay_b, flags_b);
+  restore_render_state();
+}

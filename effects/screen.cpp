@@ -1,0 +1,291 @@
+// Screen quads, the zoom blur's reduced copies and the glow, all through the window's corner.
+#include "effects/screen.h"
+#include "base/settings.h"
+#include "render/apply.h"
+#include "render/bind.h"
+#include "render/state.h"
+#include "textures/texture.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Blending on with the flags' factors, or off; the depth function is left alone.
+void select_blend(RenderFlags flags) {
+  RenderFlags mode = blend_mode(flags);
+  if (!mode) {
+    glDisable(GL_BLEND);
+    return;
+  }
+  unsigned src, dst;
+  blend_factors(mode, &src, &dst);
+  glEnable(GL_BLEND);
+  glBlendFunc(src, dst);
+}
+
+void plain_quad_state() {
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+}
+
+// t = 0 at the top: pictures stored top row first stand upright.
+void screen_quad() {
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0, 1);
+  glVertex3f(-1, -1, 1.001f);
+  glTexCoord2f(1, 1);
+  glVertex3f(1, -1, 1.001f);
+  glTexCoord2f(1, 0);
+  glVertex3f(1, 1, 1.001f);
+  glTexCoord2f(0, 0);
+  glVertex3f(-1, 1, 1.001f);
+  glEnd();
+}
+
+// Texture coordinates (s0, t0)-(s1, t1) over the rectangle (x0, y0)-(x1, y1).
+void mapped_rect(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
+  glBegin(GL_POLYGON);
+  glTexCoord2f(s0, t0);
+  glVertex2f(x0, y0);
+  glTexCoord2f(s1, t0);
+  glVertex2f(x1, y0);
+  glTexCoord2f(s1, t1);
+  glVertex2f(x1, y1);
+  glTexCoord2f(s0, t1);
+  glVertex2f(x0, y1);
+  glEnd();
+}
+
+// The reduced copies' places in the zoom-blur target, in its texture coordinates.
+struct Region {
+  float s0, t0, s1, t1;
+};
+const Region blur_regions[4] = {
+    {0, 0, 0.25f, 0.25f},
+    {0.875f, 0, 1, 0.125f},
+    {0.9375f, 0.9375f, 1, 1},
+    {0, 0.96875f, 0.03125f, 1},
+};
+const float blur_weights[4] = {0.75f, 1, 1.25f, 1.75f};
+
+} // namespace
+
+void glow_sample(int width, int height, int i, int j, int *x, int *y) {
+  // Integer cells; the row step is three quarters of a cell, from the lower letterbox edge.
+  int a = screen_width / width, b = screen_height / height;
+  int r = (int)(b * 0.75f);
+  *x = (int)(i * a + 0.5f * a) - 1;
+  *y = (int)((j + 1) * r + 0.125f * screen_height) - 1;
+}
+
+void copy_screen(Texture *target) {
+  bind_texture(target, 0);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 512, 256, 0);
+}
+
+void draw_screen_quad(Texture *texture, float shift_s, float shift_t, float divisor, float scale_s,
+                      float scale_t, float angle, float brightness, RenderFlags flags) {
+  save_render_state();
+  bind_texture(texture, flags);
+  select_blend(flags);
+  begin_ortho(flags);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(shift_s, shift_t, 0);
+  glTranslatef(0.5f, 0.5f, 0);
+  glScalef(scale_s / divisor, scale_t / divisor, 1);
+  glRotatef(angle, 0, 0, 1);
+  glTranslatef(-0.5f, -0.5f, 0);
+  glMatrixMode(GL_MODELVIEW);
+  plain_quad_state();
+  glColor4f(brightness, brightness, brightness, brightness);
+  screen_quad();
+  restore_render_state();
+}
+
+void draw_letterbox_image(Texture *texture, float brightness, RenderFlags flags) {
+  save_render_state();
+  select_blend(flags);
+  begin_ortho(flags);
+  bind_texture(texture, flags);
+  // On top of the texture's own scale: the band a window-sized picture shows in the letterbox.
+  glMatrixMode(GL_TEXTURE);
+  glTranslatef(0, 0.125f, 1);
+  glScalef(1, 0.75f, 1);
+  glMatrixMode(GL_MODELVIEW);
+  plain_quad_state();
+  glColor4f(brightness, brightness, brightness, brightness);
+  screen_quad();
+  restore_render_state();
+}
+
+void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift_x, float shift_y) {
+  save_render_state();
+  copy_screen(target);
+
+  glViewport(0, 0, 512, 256);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(-1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glPushMatrix();
+  if (layers > 0) {
+    float w = 1.0f / layers, dx = -0.1f * shift_x, dy = -0.1f * shift_y;
+    for (int k = 0; k < layers; k++) {
+      glColor4f(w, w, w, w);
+      bind_texture(target, 0);
+      mapped_rect(-1, -1, 1, 1, 0, 0, 1, 1);
+      // Accumulates: layer k is drawn under (scale . translate)^k.
+      glScalef(layer_scale, layer_scale, 1);
+      glTranslatef(dx, dy, 0);
+    }
+  }
+  glPopMatrix();
+  glColor4f(1, 1, 1, 1);
+  copy_screen(target);
+
+  glClearDepth(1);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glEnable(GL_TEXTURE_2D);
+  bind_texture(target, 0);
+  glColor4f(1, 1, 1, 1);
+  for (const Region &r : blur_regions)
+    mapped_rect(r.s0, r.t0, r.s1, r.t1, 0, 0, 1, 1);
+  copy_screen(target);
+  restore_render_state();
+}
+
+void draw_zoom_blur(Texture *target, float brightness, RenderFlags flags) {
+  save_render_state();
+  bind_texture(target, flags);
+  glDisable(GL_FOG);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  for (int level = 0; level < 4; level++) {
+    float k = blur_weights[level] * brightness;
+    const Region &r = blur_regions[level];
+    glColor4f(k, k, k, k);
+    mapped_rect(0, 0, 1, 1, r.s0, r.t0, r.s1, r.t1);
+  }
+  restore_render_state();
+}
+
+void sample_glow_by_copies() {
+  for (Texture *g : rt_glow) {
+    bind_texture(g, 0);
+    for (int i = 0; i < g->width; i++)
+      for (int j = 0; j < g->height; j++) {
+        int x, y;
+        glow_sample(g->width, g->height, i, j, &x, &y);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, i, j, x, y, 1, 1);
+      }
+  }
+}
+
+void sample_glow_by_readback() {
+  // One read of the rectangle that holds every sample of the four textures.
+  int x0 = screen_width, y0 = screen_height, x1 = -1, y1 = -1;
+  for (Texture *g : rt_glow) {
+    int xa, ya, xb, yb;
+    glow_sample(g->width, g->height, 0, 0, &xa, &ya);
+    glow_sample(g->width, g->height, g->width - 1, g->height - 1, &xb, &yb);
+    x0 = std::min(x0, xa), y0 = std::min(y0, ya);
+    x1 = std::max(x1, xb), y1 = std::max(y1, yb);
+  }
+  int w = x1 - x0 + 1, h = y1 - y0 + 1;
+  static std::vector<unsigned char> frame, texels;
+  frame.resize((size_t)w * h * 3);
+
+  // RGB rows of odd widths: no row padding either way.
+  GLint pack = 4, unpack = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glReadPixels(x0, y0, w, h, GL_RGB, GL_UNSIGNED_BYTE, frame.data());
+
+  for (Texture *g : rt_glow) {
+    texels.resize((size_t)g->width * g->height * 3);
+    for (int j = 0; j < g->height; j++)
+      for (int i = 0; i < g->width; i++) {
+        int x, y;
+        glow_sample(g->width, g->height, i, j, &x, &y);
+        const unsigned char *src = &frame[((size_t)(y - y0) * w + (x - x0)) * 3];
+        unsigned char *dst = &texels[((size_t)j * g->width + i) * 3];
+        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+      }
+    bind_texture(g, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, g->width, g->height, GL_RGB, GL_UNSIGNED_BYTE,
+                    texels.data());
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+}
+
+namespace {
+
+void glow(void (*sample)(), float brightness, RenderFlags flags) {
+  if (radeon_workaround)
+    return;
+  save_render_state();
+  sample();
+  // The coarsest glow is the brightest; the t scale of -1 stands the frame's copy upright.
+  for (int i = 0; i < 4; i++)
+    draw_screen_quad(rt_glow[i], 0, 0, 1, 1, -1, 0, brightness * (i + 1) * 0.25f, flags);
+  restore_render_state();
+}
+
+} // namespace
+
+void draw_glow(float brightness, RenderFlags flags) {
+  glow(sample_glow_by_readback, brightness, flags);
+}
+
+void draw_glow_by_copies(float brightness, RenderFlags flags) {
+  glow(sample_glow_by_copies, brightness, flags);
+}

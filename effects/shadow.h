@@ -1,0 +1,17 @@
+// Stencil shadow volumes: silhouette walls compiled into each caster's list, and the darkening.
+#pragma once
+#include "geometry/mesh.h"
+#include "render/flags.h"
+#include "render/state.h"
+
+// Silhouette; the light is in the mesh's own coordinates
+void compute_face_planes(Mesh *mesh, const Vec3 *light); // plane and lit flag of every face
+void extrude_silhouette(Mesh *mesh, const Vec3 *light,
+                        float length); // one wall per lit face's edge with an unlit neighbour
+void extrude_edge(const Vec3 *a, const Vec3 *b, const Vec3 *light,
+                  float length); // one strip, pushed away from the light
+
+// Per frame
+void draw_shadow_volume(Mesh *mesh, const Vec3 *light, float length,
+                        RenderFlags flags); // RF_SHADOW_BUILD compiles, RF_SHADOW_DRAW stencils
+void darken_shadows(float alpha);           // every pixel with a stencil value other than 0

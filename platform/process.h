@@ -1,0 +1,22 @@
+// Child programs started from an argument vector (never through a shell) and fed through a pipe.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct ChildProcess {
+  int pid = -1;
+  int input = -1; // write end of the child's standard input
+};
+
+// Life cycle
+// Starts args[0], looked up on PATH, in a process group of its own (so the terminal's Ctrl+C
+// reaches only this program, which decides what the child does). On failure: false and a reason.
+bool process_start(const std::vector<std::string> &args, ChildProcess *child, std::string *error);
+bool process_write(ChildProcess *child, const void *data,
+                   size_t size); // false once it stopped reading
+int process_finish(
+    ChildProcess *child);               // closes its input, waits: the exit status, or 128 + signal
+void process_kill(ChildProcess *child); // ends it and waits
+bool program_on_path(const char *name); // an executable of that name is on PATH
+void ignore_broken_pipes();             // a child that exits turns writes into errors, not a signal

@@ -1,0 +1,176 @@
+// The shared layers: sky domes, ground sets, the transition bursts and the frame overlay.
+#include "scenes/layers.h"
+#include "audio/music.h"
+#include "debug/screenshot.h"
+#include "effects/flare.h"
+#include "effects/flash.h"
+#include "effects/screen.h"
+#include "geometry/assets.h"
+#include "geometry/draw.h"
+#include "render/bind.h"
+#include "render/lights.h"
+#include "render/random.h"
+#include "scenes/timeline.h"
+
+#include <GL/gl.h>
+#include <cmath>
+
+// The overlay's full-viewport quad; t = 0 at the top, so pictures stand upright.
+static void screen_quad() {
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0, 1);
+  glVertex3f(-1, -1, 1.001f);
+  glTexCoord2f(1, 1);
+  glVertex3f(1, -1, 1.001f);
+  glTexCoord2f(1, 0);
+  glVertex3f(1, 1, 1.001f);
+  glTexCoord2f(0, 0);
+  glVertex3f(-1, 1, 1.001f);
+  glEnd();
+}
+
+void draw_frame_overlay(float a, float dx, float dy, float s) {
+  float t = current_time;
+  float h = 0.8f + 0.3f * std::sin(1.7291f * t);
+  float e = 0.075f * band_energy[1];
+  float g = e * e;
+  if (g > 0.4f)
+    g = 0.4f;
+  if (t > 26)
+    g = 2 * g;
+
+  draw_transition_layer(t);
+
+  begin_ortho(0);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_FOG);
+  glDisable(GL_TEXTURE_GEN_S);
+  glDisable(GL_TEXTURE_GEN_T);
+
+  // Grain: the noise picture at a new random offset every frame, added.
+  bind_texture(tex_noise, 0);
+  int r1 = demo_rand();
+  int r2 = demo_rand();
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glScalef(1.25f * h, 0.9375f * h, 0);
+  glTranslatef(r2 / 32768.0f, r1 / 32768.0f, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glColor4f(g, g, g, 1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  screen_quad();
+
+  // Canvas: the picture times 1 - a * canvas.
+  bind_texture(tex_canvas, 0);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glTranslatef(0.5f, 0.5f, 0);
+  glScalef(s, s, 0);
+  glTranslatef(-0.5f, -0.5f, 0);
+  glTranslatef(-dx, dy, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glColor4f(a, a, a, 1);
+  glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
+  screen_quad();
+
+  draw_letterbox_image(tex_border, 1, RF_MULTIPLY);
+}
+
+// Where the gold cube stands at demo time t: crossing the picture within a quarter pattern
+// of each of its three cuts, far out of view otherwise.
+static float transition_cube_x(float t) {
+  if (t >= 13.25f && t < 13.75f)
+    return (t - 13.5f) * 10;
+  if (t >= 17.25f && t < 17.75f)
+    return (17.5f - t) * 10;
+  if (t >= 23.75f && t < 24.25f)
+    return (t - 24) * 10;
+  return -100;
+}
+
+// The flare sweeping right to left through the cut at c, with the flash on it.
+static void flare_burst(float t, float c) {
+  draw_lens_flare(signed_pow((c - t) * 8, 1.25f), 0.2f, 2, 2);
+  draw_beat_flash(t, 0.5f, 2, 4);
+}
+
+void draw_transition_layer(float t) {
+  keep_scene_depth(); // a depth-of-field shot of this frame blurs by the scene's depth
+  reset_render_state(nullptr);
+  glClearDepth(1);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  look_at(Camera{0, 0, -5, 15}, Vec3{0, 0, 0}, 0);
+
+  glTranslatef(transition_cube_x(t), 0, 0);
+  glRotatef(286.866f * t, 1, 1, 1);
+  bind_texture(tex_gold, 0);
+  draw_mesh(mesh_cube, 0);
+
+  if (t >= 21.25f && t < 21.75f)
+    flare_burst(t, 21.5f);
+  if (t >= 25.75f && t < 26.25f)
+    flare_burst(t, 26);
+}
+
+void draw_sky_dome(const Texture *texture, float scale, float drop) {
+  save_render_state();
+  glDisable(GL_LIGHTING);
+  glScalef(scale, scale, scale);
+  glTranslatef(0, -drop, 0);
+  bind_texture(texture, 0);
+  draw_mesh(mesh_dome, 0);
+  restore_render_state();
+}
+
+void backdrop_desert(float, int) {
+  draw_sky_dome(tex_taevas3, 5000, 0.01f);
+  set_fog(black, 0, 1000);
+  glScalef(2, 2, 2);
+  bind_texture(tex_hiekka2, 0);
+  draw_mesh(mesh_plane, 0);
+  glDisable(GL_LIGHTING);
+}
+
+void backdrop_dunes(float, int pass) {
+  if (pass == -1)
+    reset_render_state(&black);
+  draw_sky_dome(tex_taevas2, 500, 0.01f);
+  set_light_soft(Vec3{10000, 3500, 10000}, white);
+  set_fog(white, 0, 200);
+  bind_texture(tex_salty, 0);
+  glPushMatrix();
+  glScalef(0.1f, 0.1f, 0.1f);
+  draw_mesh(mesh_plane, 0);
+  glPopMatrix();
+}
+
+void backdrop_stones(float, int pass) {
+  if (pass == -1)
+    reset_render_state(&black);
+  glPushMatrix();
+  glTranslatef(0, -100, 0);
+  draw_sky_dome(tex_taevas, 5000, 0.01f);
+  set_fog(white, 0, 5000);
+  bind_texture(tex_salty, 0);
+  draw_mesh(mesh_plane, 0);
+  glPopMatrix();
+  set_light_matte(Vec3{3000, 10000, 3000}, white);
+  bind_texture(tex_hiekka2, RF_TEXGEN_XZ);
+  draw_mesh(mesh_kivet, RF_STENCIL_DEC);
+}
+
+void backdrop_pillars(float, int pass) {
+  // The fog takes the colour the caller set before the call.
+  float c[4];
+  glGetFloatv(GL_CURRENT_COLOR, c);
+  Vec4 colour = {c[0], c[1], c[2], c[3]};
+  if (pass == -1)
+    reset_render_state(&black);
+  draw_sky_dome(tex_taevas, 5000, 0.01f);
+  set_fog(colour, 0, 5000);
+  bind_texture(tex_salty, 0);
+  draw_mesh(mesh_plane, 0);
+}

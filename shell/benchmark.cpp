@@ -1,0 +1,229 @@
+// The benchmark: start-up time, then every frame of the show at 30 frames per second of show
+// time, drawn as fast as it renders; a table per scene, the frame times as CSV and an SVG chart.
+#include "audio/music.h"
+#include "base/base.h"
+#include "base/settings.h"
+#include "platform/window.h"
+#include "scenes/timeline.h"
+#include "shell/offline.h"
+#include "shell/setup.h"
+#include "shell/shell.h"
+#include "shell/window_gl.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int SHOW_FPS = 30;
+const double SHOW_MS = 36 * 7500.0; // the timeline's 36 patterns
+
+const char *scene_name(SceneId id) {
+  switch (id) {
+  case SCENE_OPENING:
+    return "opening";
+  case SCENE_DUNES:
+    return "dunes";
+  case SCENE_STONES:
+    return "stones";
+  case SCENE_CROSS:
+    return "cross";
+  case SCENE_CUBES:
+    return "cubes";
+  case SCENE_PILLARS:
+    return "pillars";
+  case SCENE_SILHOUETTE_RAYS:
+    return "silhouette";
+  case SCENE_HALL:
+    return "hall";
+  case SCENE_CLOSING:
+    return "closing";
+  default:
+    return "none";
+  }
+}
+
+struct FrameTime {
+  double show_ms;
+  SceneId scene;
+  double ms;
+};
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  // Nearest rank: the smallest time that p of the frames do not exceed.
+  size_t rank = (size_t)std::max(1.0, std::ceil(p * v.size()));
+  return v[std::min(rank, v.size()) - 1];
+}
+
+void print_row(const char *name, const std::vector<double> &ms) {
+  double median = percentile(ms, 0.5);
+  printf("%-12s %6zu %9.2f %9.2f %9.2f %8.1f\n", name, ms.size(), median, percentile(ms, 0.95),
+         *std::max_element(ms.begin(), ms.end()), 1000.0 / median);
+}
+
+std::string chart_path(const std::string &csv) {
+  size_t dot = csv.rfind('.'), slash = csv.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return csv.substr(0, dot) + ".svg";
+  return csv + ".svg";
+}
+
+bool write_csv(const std::string &path, const std::vector<FrameTime> &frames) {
+  FILE *f = fopen(path.c_str(), "w");
+  if (!f)
+    return false;
+  fprintf(f, "frame,show_s,demo_time,scene,frame_ms\n");
+  for (size_t i = 0; i < frames.size(); i++)
+    fprintf(f, "%zu,%.4f,%.5f,%s,%.3f\n", i, frames[i].show_ms / 1000.0, frames[i].show_ms / 7500.0,
+            scene_name(frames[i].scene), frames[i].ms);
+  return fclose(f) == 0;
+}
+
+// Frame time over the show: one line of points, the 60 fps and 25 ms marks, the scenes shaded.
+bool write_chart(const std::string &path, const std::vector<FrameTime> &frames, int width,
+                 int height) {
+  FILE *f = fopen(path.c_str(), "w");
+  if (!f)
+    return false;
+  const double W = 1000, H = 400, left = 50, right = 10, top = 30, bottom = 40;
+  const double plot_w = W - left - right, plot_h = H - top - bottom;
+  std::vector<double> ms;
+  for (const FrameTime &t : frames)
+    ms.push_back(t.ms);
+  double y_max = std::max(40.0, std::ceil(percentile(ms, 0.999) / 10.0) * 10.0);
+  auto X = [&](double show_ms) { return left + plot_w * show_ms / SHOW_MS; };
+  auto Y = [&](double v) { return top + plot_h * (1.0 - std::min(v, y_max) / y_max); };
+  fprintf(f,
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%.0f\" height=\"%.0f\" "
+          "font-family=\"sans-serif\" font-size=\"11\">\n"
+          "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+          "<text x=\"%.0f\" y=\"18\" font-size=\"13\">VELK frame time at %dx%d over the show "
+          "(ms; 30 frames per second of show time)</text>\n",
+          W, H, left, width, height);
+  // Scene bands, shaded alternately and named once per visit.
+  size_t start = 0;
+  int band = 0;
+  for (size_t i = 1; i <= frames.size(); i++) {
+    if (i < frames.size() && frames[i].scene == frames[start].scene)
+      continue;
+    double x0 = X(frames[start].show_ms),
+           x1 = i < frames.size() ? X(frames[i].show_ms) : X(SHOW_MS);
+    fprintf(f,
+            "<rect x=\"%.1f\" y=\"%.0f\" width=\"%.1f\" height=\"%.0f\" fill=\"%s\"/>\n"
+            "<text x=\"%.1f\" y=\"%.0f\" font-size=\"9\" fill=\"#555\">%s</text>\n",
+            x0, top, x1 - x0, plot_h, band++ % 2 ? "#eef2f8" : "#f8f8f8", x0 + 2, top + 10,
+            scene_name(frames[start].scene));
+    start = i;
+  }
+  for (double v = 0; v <= y_max; v += 10)
+    fprintf(f,
+            "<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n"
+            "<text x=\"%.0f\" y=\"%.1f\" text-anchor=\"end\">%.0f</text>\n",
+            left, W - right, Y(v), Y(v), left - 4, Y(v) + 4, v);
+  for (int s = 0; s <= 270; s += 30)
+    fprintf(f, "<text x=\"%.1f\" y=\"%.0f\" text-anchor=\"middle\">%d s</text>\n", X(s * 1000.0),
+            H - bottom + 16, s);
+  fprintf(f,
+          "<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#2a2\" "
+          "stroke-dasharray=\"4 3\"/><text x=\"%.0f\" y=\"%.1f\" fill=\"#2a2\">60 fps</text>\n",
+          left, W - right, Y(1000.0 / 60), Y(1000.0 / 60), W - right - 40, Y(1000.0 / 60) - 3);
+  fprintf(f,
+          "<line x1=\"%.0f\" x2=\"%.0f\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#c33\" "
+          "stroke-dasharray=\"4 3\"/><text x=\"%.0f\" y=\"%.1f\" fill=\"#c33\">25 ms</text>\n",
+          left, W - right, Y(25), Y(25), W - right - 40, Y(25) - 3);
+  fprintf(f, "<polyline fill=\"none\" stroke=\"#124\" stroke-width=\"0.8\" points=\"");
+  for (const FrameTime &t : frames)
+    fprintf(f, "%.1f,%.1f ", X(t.show_ms), Y(t.ms));
+  fprintf(f, "\"/>\n<text x=\"%.0f\" y=\"%.0f\" text-anchor=\"middle\">show time</text>\n</svg>\n",
+          left + plot_w / 2, H - 6);
+  return fclose(f) == 0;
+}
+
+double ms_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+} // namespace
+
+int run_benchmark(const std::string &csv_path) {
+  // A file that cannot be written is better said now than after the whole show.
+  if (!csv_path.empty()) {
+    FILE *f = fopen(csv_path.c_str(), "w");
+    if (!f || fclose(f) != 0) {
+      fprintf(stderr, "velk: --csv: cannot write %s\n", csv_path.c_str());
+      return 1;
+    }
+  }
+  auto start = std::chrono::steady_clock::now();
+  init_demo();
+  start_show(false);
+  glFinish();
+  double startup = ms_since(start);
+  printf("VELK benchmark at %dx%d, GL renderer %s\n", screen_width, screen_height,
+         (const char *)glGetString(GL_RENDERER));
+  printf("start-up (window, font, every asset, warm-up; no pauses): %.0f ms\n", startup);
+  fflush(stdout);
+
+  std::vector<FrameTime> frames;
+  const int count = (int)(SHOW_MS * SHOW_FPS / 1000.0);
+  for (int n = 0; n < count; n++) {
+    PlatformEvent event;
+    while (platform_poll_event(&event))
+      if (event.kind == PlatformEvent::QUIT) {
+        fprintf(stderr, "velk: --benchmark interrupted at frame %d of %d\n", n, count);
+        stop_music();
+        destroy_gl_window();
+        return 130;
+      }
+    double show_ms = n * 1000.0 / SHOW_FPS;
+    float local;
+    RenderFlags mode;
+    SceneId scene = timeline_select((float)(show_ms / 7500.0), &local, &mode);
+    auto t = std::chrono::steady_clock::now();
+    draw_offline_frame(show_ms);
+    swap_buffers();
+    glFinish(); // the software renderer may still be drawing the frame
+    frames.push_back({show_ms, scene, ms_since(t)});
+  }
+  stop_music();
+
+  printf("\n%-12s %6s %9s %9s %9s %8s\n", "scene", "frames", "median", "95th %", "worst", "fps");
+  std::vector<SceneId> order;
+  for (const FrameTime &f : frames)
+    if (std::find(order.begin(), order.end(), f.scene) == order.end())
+      order.push_back(f.scene);
+  std::vector<double> all;
+  for (SceneId id : order) {
+    std::vector<double> ms;
+    for (const FrameTime &f : frames)
+      if (f.scene == id)
+        ms.push_back(f.ms);
+    print_row(scene_name(id), ms);
+  }
+  for (const FrameTime &f : frames)
+    all.push_back(f.ms);
+  print_row("whole show", all);
+  printf("(frame times in ms; fps = 1000 / median)\n");
+
+  int status = 0;
+  if (!csv_path.empty()) {
+    std::string svg = chart_path(csv_path);
+    if (!write_csv(csv_path, frames)) {
+      fprintf(stderr, "velk: --csv: cannot write %s\n", csv_path.c_str());
+      status = 1;
+    } else if (!write_chart(svg, frames, screen_width, screen_height)) {
+      fprintf(stderr, "velk: --csv: cannot write %s\n", svg.c_str());
+      status = 1;
+    } else {
+      printf("frame times: %s, chart: %s\n", csv_path.c_str(), svg.c_str());
+    }
+  }
+  destroy_gl_window();
+  return status;
+}
