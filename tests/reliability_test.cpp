@@ -226,66 +226,92 @@ struct Mode {
   const char *name;
   std::vector<std::string> args; // --data follows
   int timeout_s;
-  bool windowed;
+  bool on_display;                // a window (and message boxes) on the X display
+  std::vector<std::string> files; // the files it damages
 };
 
-std::vector<Mode> show_modes(const std::string &out_dir) {
-  return {
-      {"--render", {"--render", "1,30", "--out", out_dir}, 240, false},
-      // From near the end of the music: the intact show ends by itself a few seconds in.
-      {"windowed show", {"--no-dialog", "--windowed", "--start", "35.8"}, 300, true},
-  };
+// The screen's size as X reports it now: a display mode left switched shows here.
+std::pair<int, int> screen_size() {
+  Display *d = XOpenDisplay(nullptr);
+  if (!d)
+    return {0, 0};
+  std::pair<int, int> size = {DisplayWidth(d, DefaultScreen(d)),
+                              DisplayHeight(d, DefaultScreen(d))};
+  XCloseDisplay(d);
+  return size;
+}
+
+// Runs the table of one mode in a data folder of its own, from links to the real files.
+void run_damage_table(const Mode &mode) {
+  const std::vector<std::string> &files = mode.files;
+  const std::string real = VELK_DATA;
+  std::string dir = make_temp_dir("damaged");
+  for (const std::string &f : data_files())
+    ASSERT_EQ(symlink((real + "/" + f).c_str(), (dir + "/" + f).c_str()), 0) << f;
+  std::vector<std::string> args = mode.args;
+  args.push_back("--data");
+  args.push_back(dir);
+  // The intact data plays through: the table's failures are the damage's alone.
+  Outcome intact = run_velk(args, {}, mode.timeout_s);
+  ASSERT_EQ(intact.status, 0) << mode.name << ": " << intact.output;
+  const std::pair<int, int> screen = mode.on_display ? screen_size() : std::pair<int, int>();
+
+  for (size_t i = 0; i < files.size(); i++) {
+    const std::string path = dir + "/" + files[i];
+    for (Damage kind : {REMOVED, EMPTIED, HALF, RANDOM}) {
+      damage(real + "/" + files[i], path, kind, (unsigned)(i * 4 + kind));
+      Outcome r = run_velk(args, {}, mode.timeout_s);
+      std::string what =
+          std::string(mode.name) + ", " + files[i] + " " + damage_names[kind] + ":\n" + r.output;
+      EXPECT_FALSE(r.hung) << what;
+      EXPECT_EQ(r.signal, 0) << what;
+      EXPECT_FALSE(has_sanitizer_report(r.output)) << what;
+      bool music = files[i] == "demo3.ogg";
+      if (music && kind == HALF && r.status == 0) {
+        // Played what it holds, up to its end.
+      } else {
+        EXPECT_EQ(r.status, 1) << what;
+        std::string named = kind == REMOVED ? path + " not found" : path + ": ";
+        EXPECT_NE(r.output.find(named), std::string::npos) << what;
+        if (mode.on_display) {
+          EXPECT_TRUE(r.box_seen) << what;
+        }
+      }
+      if (mode.on_display) {
+        EXPECT_EQ(screen_size(), screen) << what;
+      }
+      unlink(path.c_str());
+      ASSERT_EQ(symlink((real + "/" + files[i]).c_str(), path.c_str()), 0);
+    }
+  }
 }
 
 // Every data file removed, emptied, cut in half and replaced by random bytes, one at a time:
-// the program ends with a message naming the file and status 1, never hangs, never crashes.
+// the program ends with a message naming the file and status 1, never hangs, never crashes;
+// on the display it shows the message in a box, and the display mode is the desktop's again.
 // A music file cut in half may instead play what it holds and end cleanly.
 TEST(DamagedData, EveryFileEveryDamageEndsCleanlyNamingTheFile) {
-  const std::string real = VELK_DATA;
   std::vector<std::string> files = data_files();
   ASSERT_EQ(files.size(), 33u);
-  std::string dir = make_temp_dir("damaged");
-  for (const std::string &f : files)
-    ASSERT_EQ(symlink((real + "/" + f).c_str(), (dir + "/" + f).c_str()), 0) << f;
   std::string out = make_temp_dir("frames");
-  bool x = getenv("DISPLAY") != nullptr;
-
-  for (const Mode &mode : show_modes(out)) {
-    if (mode.windowed && !x)
-      continue;
-    std::vector<std::string> args = mode.args;
-    args.push_back("--data");
-    args.push_back(dir);
-    // The intact data plays through: the table's failures are the damage's alone.
-    Outcome intact = run_velk(args, {}, mode.timeout_s);
-    ASSERT_EQ(intact.status, 0) << mode.name << ": " << intact.output;
-
-    for (size_t i = 0; i < files.size(); i++) {
-      const std::string path = dir + "/" + files[i];
-      for (Damage kind : {REMOVED, EMPTIED, HALF, RANDOM}) {
-        damage(real + "/" + files[i], path, kind, (unsigned)(i * 4 + kind));
-        Outcome r = run_velk(args, {}, mode.timeout_s);
-        std::string what =
-            std::string(mode.name) + ", " + files[i] + " " + damage_names[kind] + ":\n" + r.output;
-        EXPECT_FALSE(r.hung) << what;
-        EXPECT_EQ(r.signal, 0) << what;
-        EXPECT_FALSE(has_sanitizer_report(r.output)) << what;
-        bool music = files[i] == "demo3.ogg";
-        if (music && kind == HALF && r.status == 0) {
-          // Played what it holds, up to its end.
-        } else {
-          EXPECT_EQ(r.status, 1) << what;
-          std::string named = kind == REMOVED ? path + " not found" : path + ": ";
-          EXPECT_NE(r.output.find(named), std::string::npos) << what;
-          if (mode.windowed) {
-            EXPECT_TRUE(r.box_seen) << what;
-          }
-        }
-        unlink(path.c_str());
-        ASSERT_EQ(symlink((real + "/" + files[i]).c_str(), path.c_str()), 0);
-      }
-    }
+  // --render draws offscreen; it runs beside the shows on the display.
+  Mode render = {"--render", {"--render", "1,30", "--out", out}, 240, false, files};
+  std::thread offscreen([&] { run_damage_table(render); });
+  if (getenv("DISPLAY")) {
+    // From near the end of the music: the intact show ends by itself a few seconds in.
+    const std::vector<Mode> shows = {
+        {"windowed show", {"--no-dialog", "--windowed", "--start", "35.8"}, 300, true, files},
+        // Fullscreen for the first picture, an alpha picture and the music.
+        {"fullscreen show",
+         {"--no-dialog", "--fullscreen", "--start", "35.8"},
+         300,
+         true,
+         {"flare1.jpg", "kivialph.jpg", "demo3.ogg"}},
+    };
+    for (const Mode &mode : shows)
+      run_damage_table(mode);
   }
+  offscreen.join();
 }
 
 // A valid Ogg file with no audio and one of a few milliseconds, in place of the music, looping
