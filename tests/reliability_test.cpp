@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,8 +32,10 @@ struct Outcome {
   std::string output;    // stdout and stderr together
 };
 
-// How a case ends a show that is still playing: not at all, or by a key once it is up.
-enum Ending { WAIT, PRESS_ESCAPE };
+// What the test does on the X display while the program runs: answer its message boxes, and
+// perhaps end the show with Esc once it is up; or nothing, for a program that shows no window
+// (one thread alone talks to the display: Xlib is not set up for threads here).
+enum Watch { ANSWER_BOXES, ANSWER_BOXES_THEN_ESCAPE, LEAVE_DISPLAY_ALONE };
 
 std::string read_whole(const std::string &path) {
   std::string text;
@@ -117,9 +120,29 @@ void press_escape_on_show() {
 // Runs the program with these arguments and environment changes ("NAME=value" sets, "NAME"
 // alone unsets) and waits for it, answering message boxes, for at most timeout_s seconds.
 Outcome run_velk(const std::vector<std::string> &args, const std::vector<std::string> &env,
-                 int timeout_s, Ending ending = WAIT) {
+                 int timeout_s, Watch watch = ANSWER_BOXES) {
   Outcome out;
   std::string log = make_temp_dir("log") + "/output.txt";
+  // Everything the child needs is made before the fork: another thread may hold a lock then.
+  std::vector<std::string> environment;
+  for (char **e = environ; *e; e++) {
+    std::string var = *e, name = var.substr(0, var.find('='));
+    bool changed = false;
+    for (const std::string &c : env)
+      changed = changed || c.substr(0, c.find('=')) == name;
+    if (!changed)
+      environment.push_back(var);
+  }
+  for (const std::string &c : env)
+    if (c.find('=') != std::string::npos)
+      environment.push_back(c);
+  std::vector<char *> argv = {(char *)VELK_BINARY}, envp;
+  for (const std::string &a : args)
+    argv.push_back((char *)a.c_str());
+  argv.push_back(nullptr);
+  for (const std::string &e : environment)
+    envp.push_back((char *)e.c_str());
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     // A process group of its own: SDL shows a message box from a child process.
@@ -127,21 +150,12 @@ Outcome run_velk(const std::vector<std::string> &args, const std::vector<std::st
     int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
     dup2(fd, 2);
-    for (const std::string &e : env) {
-      size_t eq = e.find('=');
-      if (eq == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-    }
-    std::vector<char *> argv = {(char *)VELK_BINARY};
-    for (const std::string &a : args)
-      argv.push_back((char *)a.c_str());
-    argv.push_back(nullptr);
-    execv(VELK_BINARY, argv.data());
+    // No descriptor of the test (an X connection of the other thread) lives on in the program.
+    close_range(3, ~0U, 0);
+    execve(VELK_BINARY, argv.data(), envp.data());
     _exit(127);
   }
-  bool x = getenv("DISPLAY") != nullptr;
+  bool x = getenv("DISPLAY") != nullptr && watch != LEAVE_DISPLAY_ALONE;
   auto start = std::chrono::steady_clock::now();
   auto since = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -162,7 +176,7 @@ Outcome run_velk(const std::vector<std::string> &args, const std::vector<std::st
       next_look = since() + 0.25;
       out.box_seen = answer_message_boxes() || out.box_seen;
       // By then the show has loaded and plays.
-      if (ending == PRESS_ESCAPE && !escape_sent && since() > 6.0) {
+      if (watch == ANSWER_BOXES_THEN_ESCAPE && !escape_sent && since() > 6.0) {
         press_escape_on_show();
         escape_sent = true;
       }
@@ -252,7 +266,8 @@ void run_damage_table(const Mode &mode) {
   args.push_back("--data");
   args.push_back(dir);
   // The intact data plays through: the table's failures are the damage's alone.
-  Outcome intact = run_velk(args, {}, mode.timeout_s);
+  const Watch watch = mode.on_display ? ANSWER_BOXES : LEAVE_DISPLAY_ALONE;
+  Outcome intact = run_velk(args, {}, mode.timeout_s, watch);
   ASSERT_EQ(intact.status, 0) << mode.name << ": " << intact.output;
   const std::pair<int, int> screen = mode.on_display ? screen_size() : std::pair<int, int>();
 
@@ -260,7 +275,7 @@ void run_damage_table(const Mode &mode) {
     const std::string path = dir + "/" + files[i];
     for (Damage kind : {REMOVED, EMPTIED, HALF, RANDOM}) {
       damage(real + "/" + files[i], path, kind, (unsigned)(i * 4 + kind));
-      Outcome r = run_velk(args, {}, mode.timeout_s);
+      Outcome r = run_velk(args, {}, mode.timeout_s, watch);
       std::string what =
           std::string(mode.name) + ", " + files[i] + " " + damage_names[kind] + ":\n" + r.output;
       EXPECT_FALSE(r.hung) << what;
@@ -293,6 +308,14 @@ void run_damage_table(const Mode &mode) {
 TEST(DamagedData, EveryFileEveryDamageEndsCleanlyNamingTheFile) {
   std::vector<std::string> files = data_files();
   ASSERT_EQ(files.size(), 33u);
+  // VELK_DAMAGE_ONLY=a.jpg,b.jpg runs the table for those files alone, to look into one.
+  if (const char *only = getenv("VELK_DAMAGE_ONLY")) {
+    std::vector<std::string> some;
+    for (const std::string &f : files)
+      if (("," + std::string(only) + ",").find("," + f + ",") != std::string::npos)
+        some.push_back(f);
+    files = some;
+  }
   std::string out = make_temp_dir("frames");
   // --render draws offscreen; it runs beside the shows on the display.
   Mode render = {"--render", {"--render", "1,30", "--out", out}, 240, false, files};
@@ -306,7 +329,7 @@ TEST(DamagedData, EveryFileEveryDamageEndsCleanlyNamingTheFile) {
          {"--no-dialog", "--fullscreen", "--start", "35.8"},
          300,
          true,
-         {"flare1.jpg", "kivialph.jpg", "demo3.ogg"}},
+         std::vector<std::string>{"flare1.jpg", "kivialph.jpg", "demo3.ogg"}},
     };
     for (const Mode &mode : shows)
       run_damage_table(mode);
@@ -339,7 +362,7 @@ TEST(ShortMusic, EmptyAndFewMillisecondsPlayOrFailCleanly) {
         continue;
       c.args.push_back("--data");
       c.args.push_back(dir);
-      Outcome r = run_velk(c.args, {}, 60, c.loop ? PRESS_ESCAPE : WAIT);
+      Outcome r = run_velk(c.args, {}, 60, c.loop ? ANSWER_BOXES_THEN_ESCAPE : ANSWER_BOXES);
       std::string what = std::to_string(seconds) + " s";
       for (const std::string &a : c.args)
         what += " " + a;
@@ -397,6 +420,44 @@ TEST(Devices, NoSoundDevicePlaysSilentlyWithOneNotice) {
   EXPECT_GE(took, 3.0) << r.output;
 }
 
+// --export without ffmpeg, with one that fails at once and with one that stops reading halfway
+// (after writing the start of its file): a clear error, status 1, and no file left behind.
+TEST(Devices, ExportWithoutAWorkingFfmpegLeavesNoFile) {
+  std::string data = make_fixture_data_dir(1.0);
+  std::string bin = make_temp_dir("bin");
+  auto fake = [&](const char *name, const char *body) {
+    std::string dir = bin + "/" + name;
+    mkdir(dir.c_str(), 0755);
+    std::string text = std::string("#!/bin/sh\nfor a; do out=$a; done\n") + body;
+    EXPECT_TRUE(write_file(dir + "/ffmpeg", std::vector<unsigned char>(text.begin(), text.end())));
+    chmod((dir + "/ffmpeg").c_str(), 0755);
+    return dir + ":/usr/bin:/bin";
+  };
+  struct Case {
+    const char *what;
+    std::string path;
+    const char *message;
+  } cases[] = {
+      {"no ffmpeg", bin + "/none", "ffmpeg"},
+      {"ffmpeg fails", fake("fails", "echo start > \"$out\"; exit 1\n"), "ffmpeg failed"},
+      {"ffmpeg stops reading",
+       fake("stops", "echo start > \"$out\"; head -c 100000 > /dev/null; exit 1\n"),
+       "ffmpeg failed"},
+  };
+  for (const Case &c : cases) {
+    std::string out = make_temp_dir("export");
+    Outcome r = run_velk({"--export", out + "/show.mp4", "--data", data}, {"PATH=" + c.path}, 120,
+                         LEAVE_DISPLAY_ALONE);
+    EXPECT_FALSE(r.hung) << c.what << ":\n" << r.output;
+    EXPECT_EQ(r.status, 1) << c.what << ":\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ":\n" << r.output;
+    EXPECT_FALSE(has_sanitizer_report(r.output)) << c.what << ":\n" << r.output;
+    // Nothing in the folder: neither the video nor the encoder's unfinished file.
+    EXPECT_NE(access((out + "/show.mp4.part").c_str(), F_OK), 0) << c.what;
+    EXPECT_NE(access((out + "/show.mp4").c_str(), F_OK), 0) << c.what;
+  }
+}
+
 TEST(Devices, NoDisplayIsAClearErrorWithStatusOne) {
   std::string dir = make_fixture_data_dir(1.0);
   const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
@@ -405,7 +466,7 @@ TEST(Devices, NoDisplayIsAClearErrorWithStatusOne) {
        {std::vector<std::string>{"--no-dialog", "--windowed"}, std::vector<std::string>{}}) {
     args.push_back("--data");
     args.push_back(dir);
-    Outcome r = run_velk(args, no_display, 60);
+    Outcome r = run_velk(args, no_display, 60, LEAVE_DISPLAY_ALONE);
     EXPECT_FALSE(r.hung) << r.output;
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("Init failed!"), std::string::npos) << r.output;
