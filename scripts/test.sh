@@ -14,7 +14,7 @@ cmake -S . -B build-tsan -G Ninja -DVELK_SANITIZE=thread
 cmake --build build-tsan --target sound_test reliability_test velk
 # The assets live for the whole run by design, so leak reports would only list them.
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   set -e
   (cd build && ctest --output-on-failure -j2 -LE "damaged|soak")

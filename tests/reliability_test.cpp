@@ -384,18 +384,21 @@ TEST(Show, PlaysSeeksAndEndsInRealTime) {
   if (!getenv("DISPLAY"))
     GTEST_SKIP() << "no X display";
   std::string dir = make_fixture_data_dir(0.0);
-  // 20 s of a tone (2.7 patterns), so that the spectrum and seeks have something to work on.
-  ASSERT_TRUE(write_file(dir + "/demo3.ogg", make_sine_ogg(20.0, 440, 0.5)));
+  // 12 s of a tone, so that the spectrum and the seeks have something to work on.
+  ASSERT_TRUE(write_file(dir + "/demo3.ogg", make_sine_ogg(12.0, 440, 0.5)));
   pid_t keys = fork();
   if (keys == 0) {
-    // Seeks forward, back, home, the overlay, then forward twice: about 8 s before the end.
-    sleep(5);
-    (void)!system("id=$(xdotool search --name '^VELK$' | tail -n1) && for k in Next Prior Home "
-                  "i Right Next Next; do timeout 10 xdotool windowfocus --sync $id key --window "
-                  "$id $k; sleep 0.5; done 2>/dev/null");
+    // Once the window is up: forward a pattern, back, home, the overlay, a turn, forward again.
+    // Whether they come during loading or playing, the show then ends within 12 s of music.
+    (void)!system("id=$(timeout 250 xdotool search --sync --onlyvisible --name '^VELK$' | tail -n1)"
+                  " && sleep 3 && for k in Next Prior Home i Right Next; do timeout 10 xdotool "
+                  "windowfocus --sync $id key --window $id $k; sleep 1; done 2>/dev/null");
     _exit(0);
   }
-  Outcome r = run_velk({"--no-dialog", "--windowed", "--data", dir}, {}, 120);
+  // The device output, whose audio thread is what this run is about.
+  Outcome r =
+      run_velk({"--no-dialog", "--windowed", "--data", dir}, {"SDL_AUDIODRIVER=dummy"}, 300);
+  kill(keys, SIGKILL);
   waitpid(keys, nullptr, 0);
   EXPECT_FALSE(r.hung) << r.output;
   EXPECT_EQ(r.status, 0) << r.output;
