@@ -70,13 +70,24 @@ int ignore_x_errors(Display *, XErrorEvent *) {
   return 0; // a window may go away while it is looked at
 }
 
+// The test's one connection to the X display, open from first use to the end: while a client
+// stays connected the server does not reset when a program's last window goes, which would
+// refuse the next program's connection for a moment.
+Display *test_display() {
+  static Display *d = nullptr;
+  if (!d && getenv("DISPLAY")) {
+    d = XOpenDisplay(nullptr);
+    XSetErrorHandler(ignore_x_errors);
+  }
+  return d;
+}
+
 // Answers every message box of the show on the X display with Enter; true when one was there.
 // A box is a window named VELK of neither the show's size nor the screen's.
 bool answer_message_boxes() {
-  Display *d = XOpenDisplay(nullptr);
+  Display *d = test_display();
   if (!d)
     return false;
-  XSetErrorHandler(ignore_x_errors);
   Window root = DefaultRootWindow(d), root_back, parent, *children = nullptr;
   unsigned count = 0;
   bool seen = false;
@@ -107,7 +118,6 @@ bool answer_message_boxes() {
       XFree(children);
   }
   XSync(d, False);
-  XCloseDisplay(d);
   return seen;
 }
 
@@ -155,7 +165,7 @@ Outcome run_velk(const std::vector<std::string> &args, const std::vector<std::st
     execve(VELK_BINARY, argv.data(), envp.data());
     _exit(127);
   }
-  bool x = getenv("DISPLAY") != nullptr && watch != LEAVE_DISPLAY_ALONE;
+  bool x = watch != LEAVE_DISPLAY_ALONE && test_display() != nullptr;
   auto start = std::chrono::steady_clock::now();
   auto since = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -246,13 +256,12 @@ struct Mode {
 
 // The screen's size as X reports it now: a display mode left switched shows here.
 std::pair<int, int> screen_size() {
-  Display *d = XOpenDisplay(nullptr);
+  Display *d = test_display();
   if (!d)
     return {0, 0};
-  std::pair<int, int> size = {DisplayWidth(d, DefaultScreen(d)),
-                              DisplayHeight(d, DefaultScreen(d))};
-  XCloseDisplay(d);
-  return size;
+  XWindowAttributes root;
+  XGetWindowAttributes(d, DefaultRootWindow(d), &root);
+  return {root.width, root.height};
 }
 
 // Runs the table of one mode in a data folder of its own, from links to the real files.
