@@ -73,6 +73,11 @@ static std::string read_file(const char *path, unsigned char **data, size_t *siz
 
 void start_music(const char *path, float bpm, bool loop) {
   tempo = bpm;
+  // One stream on one device: a second call must not open another device on the same decoder.
+  if (music_open) {
+    update_audio_analysis();
+    return;
+  }
   SoundOutput output = sound_output_choice;
   int err = sound_init(output);
   if (err != SOUND_OK && output == SOUND_DEVICE) {

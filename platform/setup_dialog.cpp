@@ -63,11 +63,13 @@ gboolean on_delete(GtkWidget *, GdkEvent *, gpointer data) {
   return TRUE;
 }
 
-// Enter runs and Esc exits wherever the focus is, as in a classic dialog.
-gboolean on_key(GtkWidget *, GdkEventKey *event, gpointer data) {
+// Enter presses the focused push button (Exit when it has the focus) and otherwise the default,
+// Run; Esc exits wherever the focus is, as in a classic dialog.
+gboolean on_key(GtkWidget *window, GdkEventKey *event, gpointer data) {
   DialogRun *run = (DialogRun *)data;
   if (event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter) {
-    finish(run, 1);
+    bool on_exit = gtk_window_get_focus(GTK_WINDOW(window)) == control(run, DLG_EXIT);
+    finish(run, on_exit ? 0 : 1);
     return TRUE;
   }
   if (event->keyval == GDK_KEY_Escape) {

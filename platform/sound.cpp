@@ -210,9 +210,12 @@ void audio_callback(void *, Uint8 *stream, int len) {
     if (end_at >= 0)
       break;
     int n = decoder_read(&s.stream_decoder, s.mix.data() + done * 2, frames - done);
+    bool just_wrapped = wrap_at == done;
     done += n;
     if (n == 0) {
-      if (s.loop) {
+      // A stream that yields nothing right after a wrap has no frames to loop: it ends, or
+      // this callback would spin for ever holding the device.
+      if (s.loop && !just_wrapped) {
         decoder_seek(&s.stream_decoder, 0);
         wrap_at = done;
       } else {
@@ -283,32 +286,36 @@ double position_frames() {
   return 0;
 }
 
-// Stereo frames start .. start + FFT_SIZE of the stream; decodes forward while playback runs
-// forward and seeks only on a jump.
+// Stereo frames start .. start + FFT_SIZE of the stream, silence before its start and past its
+// end; decodes forward while playback runs forward and seeks only on a jump.
 const float *stereo_window(long long start) {
+  static float window[FFT_SIZE * 2];
+  std::fill(window, window + FFT_SIZE * 2, 0.0f);
+  long long first = std::max(start, 0LL);
+  long long end = std::min(start + FFT_SIZE, s.length_frames);
+  if (first >= end)
+    return window;
   long long cache_end = s.cache_start + (long long)s.cache.size() / 2;
-  long long end = start + FFT_SIZE;
-  bool forward = start >= s.cache_start && start <= cache_end && end - cache_end < s.rate;
+  bool forward = first >= s.cache_start && first <= cache_end && end - cache_end < s.rate;
   if (!forward) {
-    s.cache_start = std::max(start, 0LL);
+    s.cache_start = first;
     s.cache.clear();
-    decoder_seek(&s.spectrum_decoder, s.cache_start);
-    cache_end = s.cache_start;
+    decoder_seek(&s.spectrum_decoder, first);
+    cache_end = first;
   }
   if (end > cache_end) {
     size_t old = s.cache.size();
     s.cache.resize(old + (size_t)(end - cache_end) * 2, 0.0f);
-    decoder_read(&s.spectrum_decoder, s.cache.data() + old, (int)(end - cache_end));
+    int got = decoder_read(&s.spectrum_decoder, s.cache.data() + old, (int)(end - cache_end));
+    // The cache holds only what was decoded, so that it stays in step with the decoder.
+    s.cache.resize(old + (size_t)got * 2);
   }
   // Keep a little more than one window.
-  long long keep_from = std::max(s.cache_start, start);
-  if (keep_from > s.cache_start) {
-    s.cache.erase(s.cache.begin(), s.cache.begin() + (keep_from - s.cache_start) * 2);
-    s.cache_start = keep_from;
+  if (first > s.cache_start) {
+    s.cache.erase(s.cache.begin(), s.cache.begin() + (first - s.cache_start) * 2);
+    s.cache_start = first;
   }
-  static float window[FFT_SIZE * 2];
-  std::fill(window, window + FFT_SIZE * 2, 0.0f);
-  for (long long f = std::max(start, s.cache_start); f < end; f++) {
+  for (long long f = first; f < end; f++) {
     size_t i = (size_t)(f - s.cache_start) * 2;
     if (i + 1 < s.cache.size()) {
       window[(f - start) * 2] = s.cache[i];

@@ -1,11 +1,16 @@
 // SDL2 window with a legacy OpenGL context, its event pump and the message box.
 #include "platform/window.h"
 
+#include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <csignal>
 
 static SDL_Window *sdl_window = nullptr;
 static SDL_GLContext sdl_context = nullptr;
+static bool mode_switched = false;   // the display mode was changed for the window
+static bool scaled = false;          // frames are presented scaled to a larger drawable
+static int frame_w = 0, frame_h = 0; // the chosen resolution every frame is drawn at
+static GLuint present_texture = 0;   // the frame's copy for the scaled presentation
 static bool video_ready = false;
 static volatile sig_atomic_t signal_quit = 0;
 
@@ -43,8 +48,7 @@ bool platform_video_init(bool offscreen) {
   return true;
 }
 
-static SDL_Window *try_create(bool fullscreen, int width, int height, const char *title,
-                              int depth) {
+static SDL_Window *try_create(Uint32 flags, int width, int height, const char *title, int depth) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -56,10 +60,8 @@ static SDL_Window *try_create(bool fullscreen, int width, int height, const char
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
   SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-  Uint32 flags = SDL_WINDOW_OPENGL;
+  flags |= SDL_WINDOW_OPENGL;
   bool offscreen = SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
-  if (fullscreen)
-    flags |= SDL_WINDOW_FULLSCREEN;
   SDL_Window *win = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                      height, flags | (offscreen ? 0 : SDL_WINDOW_SHOWN));
   if (!win)
@@ -80,29 +82,66 @@ static SDL_Window *try_create(bool fullscreen, int width, int height, const char
   return win;
 }
 
+// Mesa refuses 32 depth bits together with a stencil buffer; 24 is the floor.
+static SDL_Window *create_window(Uint32 flags, int width, int height, const char *title) {
+  SDL_Window *win = try_create(flags, width, height, title, 32);
+  return win ? win : try_create(flags, width, height, title, 24);
+}
+
+static void drawable_size(int *w, int *h) {
+  *w = *h = 0;
+  SDL_GL_GetDrawableSize(sdl_window, w, h);
+}
+
+// A fullscreen window in the chosen display mode; false when the mode cannot be had exactly.
+static bool open_mode_switched(int width, int height, const char *title) {
+  SDL_DisplayMode want = {SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr}, got, desktop;
+  if (!SDL_GetClosestDisplayMode(0, &want, &got) || got.w != width || got.h != height)
+    return false;
+  sdl_window = create_window(SDL_WINDOW_FULLSCREEN, width, height, title);
+  if (!sdl_window)
+    return false;
+  SDL_SetWindowDisplayMode(sdl_window, &got);
+  int w, h;
+  drawable_size(&w, &h);
+  if (w != width || h != height) {
+    platform_close_window();
+    return false;
+  }
+  // A desktop already in this mode was not switched: no monitor needs to settle.
+  mode_switched =
+      SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w != width || desktop.h != height;
+  return true;
+}
+
 bool platform_open_window(bool fullscreen, int width, int height, const char *title) {
   if (!video_ready)
     return false;
-  if (fullscreen) {
-    // Switch the display mode to the chosen resolution rather than scaling the desktop.
-    SDL_DisplayMode want = {SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr}, got;
-    if (!SDL_GetClosestDisplayMode(0, &want, &got))
-      return false;
+  mode_switched = false;
+  scaled = false;
+  frame_w = width;
+  frame_h = height;
+  if (!fullscreen) {
+    sdl_window = create_window(0, width, height, title);
+  } else if (!open_mode_switched(width, height, title)) {
+    // The display mode cannot be switched here (a virtual display, a compositor that refuses, a
+    // high-density screen): cover the desktop, draw at the chosen size and scale it to fit.
+    // Created at the desktop's size, so that it covers it even where no window manager
+    // enlarges it.
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+      sdl_window = create_window(SDL_WINDOW_FULLSCREEN_DESKTOP, desktop.w, desktop.h, title);
+    scaled = true;
   }
-  // Mesa refuses 32 depth bits together with a stencil buffer; 24 is the floor.
-  sdl_window = try_create(fullscreen, width, height, title, 32);
-  if (!sdl_window)
-    sdl_window = try_create(fullscreen, width, height, title, 24);
   if (!sdl_window)
     return false;
-  if (fullscreen) {
-    SDL_DisplayMode mode = {SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
-    SDL_SetWindowDisplayMode(sdl_window, &mode);
+  if (fullscreen)
     SDL_ShowCursor(SDL_DISABLE);
-  }
-  int w = 0, h = 0;
-  SDL_GL_GetDrawableSize(sdl_window, &w, &h);
-  if (w != width || h != height) {
+  int w, h;
+  drawable_size(&w, &h);
+  // Every frame is drawn at the chosen size from the lower-left corner, so it must fit.
+  bool fits = scaled ? w >= width && h >= height : w == width && h == height;
+  if (!fits) {
     platform_close_window();
     return false;
   }
@@ -110,11 +149,93 @@ bool platform_open_window(bool fullscreen, int width, int height, const char *ti
   return true;
 }
 
+bool platform_mode_switched() {
+  return mode_switched;
+}
+
+void platform_fit_rect(int width, int height, int area_w, int area_h, int rect[4]) {
+  // Compared in integers: the side that limits the scale spans the whole area.
+  if ((long)area_w * height <= (long)area_h * width) {
+    rect[2] = area_w;
+    rect[3] = (int)((long)area_w * height / width);
+  } else {
+    rect[2] = (int)((long)area_h * width / height);
+    rect[3] = area_h;
+  }
+  rect[0] = (area_w - rect[2]) / 2;
+  rect[1] = (area_h - rect[3]) / 2;
+}
+
+static int power_of_two_above(int n) {
+  int p = 1;
+  while (p < n)
+    p *= 2;
+  return p;
+}
+
+// Copies the frame (the chosen size, lower-left) into a texture and draws it over the whole
+// drawable, aspect kept, black around it; every state it touches is put back.
+static void present_scaled() {
+  int w, h;
+  drawable_size(&w, &h);
+  int tex_w = power_of_two_above(frame_w), tex_h = power_of_two_above(frame_h);
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  if (!present_texture) {
+    glGenTextures(1, &present_texture);
+    glBindTexture(GL_TEXTURE_2D, present_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, tex_w, tex_h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  }
+  glBindTexture(GL_TEXTURE_2D, present_texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, frame_w, frame_h);
+  const GLenum off[] = {GL_LIGHTING,      GL_DEPTH_TEST,    GL_STENCIL_TEST,  GL_BLEND,
+                        GL_ALPHA_TEST,    GL_CULL_FACE,     GL_FOG,           GL_SCISSOR_TEST,
+                        GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+  for (GLenum cap : off)
+    glDisable(cap);
+  glEnable(GL_TEXTURE_2D);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  const GLenum stacks[] = {GL_TEXTURE, GL_PROJECTION, GL_MODELVIEW};
+  for (GLenum m : stacks) {
+    glMatrixMode(m);
+    glPushMatrix();
+    glLoadIdentity();
+  }
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  int r[4];
+  platform_fit_rect(frame_w, frame_h, w, h, r);
+  glViewport(r[0], r[1], r[2], r[3]);
+  float s = (float)frame_w / (float)tex_w, t = (float)frame_h / (float)tex_h;
+  glBegin(GL_QUADS);
+  glTexCoord2f(0, 0);
+  glVertex2f(-1, -1);
+  glTexCoord2f(s, 0);
+  glVertex2f(1, -1);
+  glTexCoord2f(s, t);
+  glVertex2f(1, 1);
+  glTexCoord2f(0, t);
+  glVertex2f(-1, 1);
+  glEnd();
+  for (GLenum m : stacks) {
+    glMatrixMode(m);
+    glPopMatrix();
+  }
+  glPopAttrib();
+}
+
 void platform_close_window() {
   if (sdl_context) {
     SDL_GL_MakeCurrent(sdl_window, nullptr);
     SDL_GL_DeleteContext(sdl_context);
     sdl_context = nullptr;
+    present_texture = 0;
   }
   if (sdl_window) {
     // Destroying a fullscreen window gives the desktop its own mode back.
@@ -138,8 +259,11 @@ bool platform_double_buffered() {
 }
 
 void platform_swap() {
-  if (sdl_window)
-    SDL_GL_SwapWindow(sdl_window);
+  if (!sdl_window)
+    return;
+  if (scaled)
+    present_scaled();
+  SDL_GL_SwapWindow(sdl_window);
 }
 
 const char *platform_video_error() {
@@ -162,6 +286,13 @@ int platform_virtual_key(int sym, bool num_lock) {
       return 0x60;
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
       return 0x61 + (sym - SDLK_KP_1);
+  } else if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
+    // Without Num Lock the keypad is the cursor block: End, Down, Page Down, Left, Clear,
+    // Right, Home, Up, Page Up.
+    static const int cursor_block[9] = {0x23, 0x28, 0x22, 0x25, 0x0C, 0x27, 0x24, 0x26, 0x21};
+    return cursor_block[sym - SDLK_KP_1];
+  } else if (sym == SDLK_KP_0) {
+    return 0x2D; // Insert
   }
   switch (sym) {
   case SDLK_ESCAPE:

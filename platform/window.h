@@ -10,11 +10,16 @@ struct PlatformEvent {
 
 // Window and context
 bool platform_video_init(bool offscreen); // offscreen = no visible window (offline modes)
+// Fullscreen switches the display mode, or where it cannot, covers the desktop and presents
+// each frame (drawn at width x height from the lower-left corner) scaled to fit.
 bool platform_open_window(bool fullscreen, int width, int height, const char *title);
 void platform_close_window();    // safe at any point, restores the display mode
+bool platform_mode_switched();   // the window changed the display mode (monitors need a pause)
 int platform_depth_bits();       // depth bits the context got
 bool platform_double_buffered(); // false on a single-buffered offscreen surface
-void platform_swap();            // present the back buffer
+void platform_swap();            // present the back buffer (scaled to fit, if need be)
+// The largest rectangle x, y, w, h of a width x height picture's aspect centred in the area
+void platform_fit_rect(int width, int height, int area_w, int area_h, int rect[4]);
 void platform_sleep_ms(int ms);
 const char *platform_video_error(); // why the last window or video call failed
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct FrameTime {
   double show_ms;
   SceneId scene;
   double ms;
+  double cpu_ms; // CPU time of every thread of the process (the renderer's too)
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -61,10 +63,22 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(rank, v.size()) - 1];
 }
 
-void print_row(const char *name, const std::vector<double> &ms) {
+void print_row(const char *name, const std::vector<FrameTime> &frames) {
+  std::vector<double> ms, cpu;
+  for (const FrameTime &f : frames) {
+    ms.push_back(f.ms);
+    cpu.push_back(f.cpu_ms);
+  }
   double median = percentile(ms, 0.5);
-  printf("%-12s %6zu %9.2f %9.2f %9.2f %8.1f\n", name, ms.size(), median, percentile(ms, 0.95),
-         *std::max_element(ms.begin(), ms.end()), 1000.0 / median);
+  printf("%-12s %6zu %9.2f %9.2f %9.2f %8.1f %9.2f\n", name, ms.size(), median,
+         percentile(ms, 0.95), *std::max_element(ms.begin(), ms.end()), 1000.0 / median,
+         percentile(cpu, 0.5));
+}
+
+double cpu_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 std::string chart_path(const std::string &csv) {
@@ -186,30 +200,30 @@ int run_benchmark(const std::string &csv_path) {
     RenderFlags mode;
     SceneId scene = timeline_select((float)(show_ms / 7500.0), &local, &mode);
     auto t = std::chrono::steady_clock::now();
+    double cpu = cpu_ms();
     draw_offline_frame(show_ms);
     swap_buffers();
     glFinish(); // the software renderer may still be drawing the frame
-    frames.push_back({show_ms, scene, ms_since(t)});
+    frames.push_back({show_ms, scene, ms_since(t), cpu_ms() - cpu});
   }
   stop_music();
 
-  printf("\n%-12s %6s %9s %9s %9s %8s\n", "scene", "frames", "median", "95th %", "worst", "fps");
+  printf("\n%-12s %6s %9s %9s %9s %8s %9s\n", "scene", "frames", "median", "95th %", "worst", "fps",
+         "cpu");
   std::vector<SceneId> order;
   for (const FrameTime &f : frames)
     if (std::find(order.begin(), order.end(), f.scene) == order.end())
       order.push_back(f.scene);
-  std::vector<double> all;
   for (SceneId id : order) {
-    std::vector<double> ms;
+    std::vector<FrameTime> of_scene;
     for (const FrameTime &f : frames)
       if (f.scene == id)
-        ms.push_back(f.ms);
-    print_row(scene_name(id), ms);
+        of_scene.push_back(f);
+    print_row(scene_name(id), of_scene);
   }
-  for (const FrameTime &f : frames)
-    all.push_back(f.ms);
-  print_row("whole show", all);
-  printf("(frame times in ms; fps = 1000 / median)\n");
+  print_row("whole show", frames);
+  printf("(frame times in ms; fps = 1000 / median; cpu = median CPU time of all the process's "
+         "threads per frame, in ms)\n");
 
   int status = 0;
   if (!csv_path.empty()) {

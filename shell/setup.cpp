@@ -1,6 +1,7 @@
 // Display settings, the setup dialog's rules and the resources made before any asset loads.
 #include "shell/setup.h"
 #include "base/settings.h"
+#include "geometry/assets.h"
 #include "shell/loading.h"
 #include "shell/shell.h"
 #include "shell/window_gl.h"
@@ -43,7 +44,15 @@ void create_render_targets() {
     rt_glow[i] = noise_texture(glow_w[i], glow_h[i], 0, 255, one, RF_CLAMP);
 }
 
+void require_embedded_data(bool built) {
+  // Every scene draws the compiled-in models: without them the first frame would crash.
+  if (!built)
+    fatal_error("This build has no compiled-in models: it was configured with "
+                "-DVELK_BUILD_DATA=OFF. Configure it with the data generators and build again.");
+}
+
 void init_demo() {
+  require_embedded_data(embedded_data_built);
   fullscreen = 1;
   screen_width = 1024;
   screen_height = 768;

@@ -16,6 +16,8 @@ extern LaunchOptions launch;
 void apply_dialog_choice(const DialogChoice &choice); // the Run button's rules
 void apply_launch_options(const LaunchOptions &options);
 
+// Start-up refused, with a message, when the build lacks its compiled-in models and clouds
+void require_embedded_data(bool built);
 // Dialog (or options), window, render targets, font and the first loading frame
 void init_demo();
 void create_render_targets();

@@ -20,6 +20,9 @@ bool create_gl_window(bool fullscreen, int width, int height, const char *title)
     fprintf(stderr, "velk: the window cannot be opened (%s)\n", platform_video_error());
     return false;
   }
+  // Monitors take a moment to settle in a new mode.
+  if (platform_mode_switched())
+    platform_sleep_ms(1000);
   pixel_depth_bits = platform_depth_bits();
   return true;
 }

@@ -1,17 +1,21 @@
 // The program as a user runs it: options, exit codes, messages, rendered frames, keys.
 #include "tests/fixtures.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+// Last: Xlib defines macros (Status, Bool, None) that other headers must not see.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -92,12 +96,17 @@ TEST(Cli, MissingDataNamesTheFirstFile) {
 
 TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   std::string data = make_fixture_data_dir(20.0);
+  // A black canvas darkens nothing (the fixture's warm one would darken the frame by half).
+  ASSERT_TRUE(write_solid_jpeg(data + "/canvas.jpg", 16, 16, 0, 0, 0));
   std::string out = make_temp_dir("frames");
-  Result r = run("--render 0,9.5,40 --out " + out + " --size 800x600 --data " + data);
+  // Before the show and after its end, and two times in the dunes between their flashes.
+  const char *times[] = {"0", "10.25", "11", "40"};
+  Result r = run("--render 0,10.25,11,40 --out " + out + " --size 800x600 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;
-  for (const char *t : {"0", "9.5", "40"}) {
-    Png png;
-    ASSERT_TRUE(read_png(out + "/frame_" + t + ".png", &png)) << t;
+  Png frames[4];
+  for (int i = 0; i < 4; i++) {
+    Png &png = frames[i];
+    ASSERT_TRUE(read_png(out + "/frame_" + times[i] + ".png", &png)) << times[i];
     EXPECT_EQ(png.width, 800);
     EXPECT_EQ(png.height, 600);
     // The bars above and below the letterbox band are black.
@@ -106,64 +115,121 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
       EXPECT_EQ(png.at(x, 590)[0] + png.at(x, 590)[1] + png.at(x, 590)[2], 0);
     }
   }
-}
-
-// Starts the show in a window on the X display and sends it one key (or SIGTERM, which the
-// show takes as the window's close).
-int run_show_and(const std::string &xdotool_action) {
-  // Music long enough that the show cannot end by itself while the key is being sent.
-  std::string data = make_fixture_data_dir(90.0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
-          data.c_str(), (char *)nullptr);
-    _exit(127);
-  }
-  // Give the show time to load and start its music.
-  sleep(4);
-  if (xdotool_action == "SIGTERM")
-    kill(pid, SIGTERM);
-  // The show may quit on the key press before xdotool sends the release, which then fails
-  // with BadWindow; so xdotool's status says nothing, and only the show's exit counts. The
-  // context set-up may also open and close a first window, so each attempt looks again.
-  for (int attempt = 0; attempt < 5; attempt++) {
-    if (xdotool_action != "SIGTERM") {
-      std::string cmd = "id=$(timeout 10 xdotool search --sync --onlyvisible --name '^VELK$' | "
-                        "tail -n1) && xdotool windowfocus --sync $id key --window $id " +
-                        xdotool_action + " 2>/dev/null";
-      (void)!system(cmd.c_str());
+  // Inside a scene the band shows a picture, and a later time shows another one.
+  int lit = 0, changed = 0, samples = 0;
+  for (int y = 80; y < 520; y += 4)
+    for (int x = 0; x < 800; x += 4, samples++) {
+      const unsigned char *a = frames[1].at(x, y), *b = frames[2].at(x, y);
+      lit += a[0] + a[1] + a[2] > 60;
+      changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
     }
-    for (int i = 0; i < 20; i++) {
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      usleep(100000);
-    }
+  EXPECT_GT(lit, samples / 2) << "the dunes at 10.25 are mostly black";
+  EXPECT_GT(changed, samples / 10) << "the dunes at 10.25 and at 11 look the same";
+}
+
+// The show's window on the X display. SDL answers a window manager's ping (_NET_WM_PING) when
+// it reads its events, which the show does in its frame loop only: a window that answers
+// belongs to a show that has loaded, started its music and takes keys.
+class ShowWindow {
+public:
+  ShowWindow() {
+    // The server resets when its last client leaves, as the previous case's show and
+    // connection just did; it takes connections again once that is done.
+    for (int attempt = 0; attempt < 100 && !display_; attempt++)
+      if (!(display_ = XOpenDisplay(nullptr)))
+        usleep(100000);
+    if (!display_)
+      return;
+    // A window may go away between finding and pinging it (the context set-up may open and
+    // close a first one); that is a retry, not an error that ends the test.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    protocols_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+    ping_ = XInternAtom(display_, "_NET_WM_PING", False);
+    // Replies go to the root window, to clients that watch its substructure.
+    XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  return -2; // still running: the key did not end the show
-}
+  ~ShowWindow() {
+    if (display_)
+      XCloseDisplay(display_);
+  }
+  bool connected() const { return display_ != nullptr; }
 
-TEST(Show, EscapeEndsTheShowCleanly) {
-  if (!getenv("DISPLAY"))
-    GTEST_SKIP() << "no X display";
-  EXPECT_EQ(run_show_and("Escape"), 0);
-}
+  // Waits until a mapped top-level window named VELK answers a ping; 0 when the process ends
+  // or the deadline passes first.
+  Window wait_until_answering(pid_t pid, int seconds, std::string *why) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (long token = 1; std::chrono::steady_clock::now() < deadline; token++) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        *why = "the show ended before it answered its window's events";
+        return 0;
+      }
+      Window window = find_mapped("VELK");
+      if (window && ping(window, token, 200))
+        return window;
+      if (!window)
+        usleep(100000);
+    }
+    *why = "no window named VELK answered its events within " + std::to_string(seconds) + " s";
+    return 0;
+  }
 
-TEST(Show, TerminationEndsTheShowCleanly) {
-  if (!getenv("DISPLAY"))
-    GTEST_SKIP() << "no X display";
-  EXPECT_EQ(run_show_and("SIGTERM"), 0);
-}
+private:
+  Window find_mapped(const char *name) {
+    Window root = DefaultRootWindow(display_), parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count))
+      return 0;
+    for (unsigned i = 0; i < count && !found; i++) {
+      char *title = nullptr;
+      XWindowAttributes attributes;
+      if (XFetchName(display_, children[i], &title) && title && strcmp(title, name) == 0 &&
+          XGetWindowAttributes(display_, children[i], &attributes) &&
+          attributes.map_state == IsViewable)
+        found = children[i];
+      if (title)
+        XFree(title);
+    }
+    if (children)
+      XFree(children);
+    return found;
+  }
 
-// 'i', 's' and 'f' in a running show: the overlay over the next frame, then a plain and a
-// depth-of-field shot of it, in the show's working folder.
-TEST(Show, OverlayAndBothScreenshots) {
-  if (!getenv("DISPLAY"))
-    GTEST_SKIP() << "no X display";
+  bool ping(Window window, long token, int wait_ms) {
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols_;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)ping_;
+    event.xclient.data.l[1] = token;
+    event.xclient.data.l[2] = (long)window;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    while (std::chrono::steady_clock::now() < until) {
+      while (XPending(display_)) {
+        XEvent reply;
+        XNextEvent(display_, &reply);
+        if (reply.type == ClientMessage && reply.xclient.message_type == protocols_ &&
+            (Atom)reply.xclient.data.l[0] == ping_ && reply.xclient.data.l[1] == token &&
+            (Window)reply.xclient.data.l[2] == window)
+          return true;
+      }
+      pollfd fd = {ConnectionNumber(display_), POLLIN, 0};
+      poll(&fd, 1, 20);
+    }
+    return false;
+  }
+
+  Display *display_ = nullptr;
+  Atom protocols_ = 0, ping_ = 0;
+};
+
+// Starts the show in a window, in the folder dir, on music far longer than any test: the show
+// cannot end by itself while a test drives it.
+pid_t start_windowed_show(const std::string &dir) {
   std::string data = make_fixture_data_dir(90.0);
-  std::string dir = make_temp_dir("shots");
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0)
@@ -172,23 +238,94 @@ TEST(Show, OverlayAndBothScreenshots) {
           data.c_str(), (char *)nullptr);
     _exit(127);
   }
-  sleep(4);
+  return pid;
+}
+
+// Waits up to the given time for the show to exit; false (and the show killed) if it did not.
+bool wait_for_exit(pid_t pid, int seconds, int *status) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (waitpid(pid, status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return false;
+    }
+    usleep(50000);
+  }
+  return true;
+}
+
+// Sends keys to the show's window. The show may quit on a key press before xdotool sends the
+// release, which then fails with BadWindow; so xdotool's status says nothing.
+void send_keys(Window window, const std::string &keys) {
+  std::string id = std::to_string(window);
+  std::string cmd =
+      "xdotool windowfocus --sync " + id + " key --window " + id + " " + keys + " 2>/dev/null";
+  (void)!system(cmd.c_str());
+}
+
+// Escape in the show's window, or SIGTERM (which the show takes as the window's close).
+class Show : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(Show, EndsCleanlyWhileRunning) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  pid_t pid = start_windowed_show(make_temp_dir("show"));
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  int status = 0;
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
+  }
+  // Still running just before the key or signal: the show must not end by itself.
+  ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the show ended before it was asked to";
+  std::string action = GetParam();
+  if (action == "SIGTERM")
+    kill(pid, SIGTERM);
+  else
+    send_keys(window, action);
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after " << action;
+  ASSERT_TRUE(WIFEXITED(status)) << "the show died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyAndSignal, Show, ::testing::Values("Escape", "SIGTERM"),
+                         [](const auto &info) { return std::string(info.param); });
+
+// 'i', 's' and 'f' in a running show: the overlay over the next frame, then a plain and a
+// depth-of-field shot of it, in the show's working folder.
+TEST(Show, OverlayAndBothScreenshots) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  std::string dir = make_temp_dir("shots");
+  pid_t pid = start_windowed_show(dir);
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
+  }
   const std::string plain = dir + "/zrq00000.bmp", blurred = dir + "/zrq00001.bmp";
   const size_t size = 54 + 640 * 480 * 3;
   auto complete = [&](const std::string &path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && (size_t)st.st_size == size;
   };
-  for (int attempt = 0; attempt < 5 && !complete(blurred); attempt++) {
-    (void)!system("id=$(timeout 10 xdotool search --sync --onlyvisible --name '^VELK$' | "
-                  "tail -n1) && xdotool windowfocus --sync $id key --window $id i s f "
-                  "2>/dev/null");
-    for (int i = 0; i < 50 && !complete(blurred); i++)
-      usleep(100000);
-  }
+  send_keys(window, "i s f");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!complete(blurred) && std::chrono::steady_clock::now() < deadline &&
+         waitpid(pid, nullptr, WNOHANG) == 0)
+    usleep(100000);
   kill(pid, SIGTERM);
   int status = 0;
-  waitpid(pid, &status, 0);
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after SIGTERM";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(complete(plain));
   ASSERT_TRUE(complete(blurred));
@@ -208,6 +345,16 @@ TEST(Show, OverlayAndBothScreenshots) {
         lit += bmp[54 + (y * 640 + x) * 3] > 60;
     EXPECT_GT(lit, 500) << path;
   }
+}
+
+// Xvfb cannot switch the display mode: the show covers the screen and scales its frames.
+TEST(Show, FullscreenRunsWhereTheModeCannotBeSwitched) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  std::string data = make_fixture_data_dir(3.0);
+  Result r = run("--no-dialog --fullscreen --nosound --data " + data);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Init failed!"), std::string::npos) << r.output;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "audio/music.h"
 #include "base/settings.h"
 #include "platform/sound.h"
+#include "platform/window.h"
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
@@ -13,6 +14,7 @@
 #include "textures/texture.h"
 
 #include <GL/gl.h>
+#include <SDL2/SDL.h>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,34 @@ TEST(GlCaps, MessagesAndClampMode) {
                   {"garbage", GL_CLAMP}, {"3", GL_CLAMP},      {nullptr, GL_CLAMP}};
   for (auto &v : versions)
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
+}
+
+TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
+  struct Case {
+    int width, height, area_w, area_h;
+    int rect[4];
+  } cases[] = {
+      {640, 480, 1280, 1024, {0, 32, 1280, 960}},   // taller screen: bars above and below
+      {640, 480, 1920, 1080, {240, 0, 1440, 1080}}, // wider screen: bars left and right
+      {1024, 768, 1024, 768, {0, 0, 1024, 768}},    // same size: no bars
+      {1000, 500, 1280, 1024, {0, 192, 1280, 640}}, // a wide frame
+      {800, 600, 2560, 1600, {213, 0, 2133, 1600}}, // a high-density screen
+  };
+  for (const Case &c : cases) {
+    int r[4];
+    platform_fit_rect(c.width, c.height, c.area_w, c.area_h, r);
+    for (int i = 0; i < 4; i++)
+      EXPECT_EQ(r[i], c.rect[i]) << c.width << "x" << c.height << " in " << c.area_w << "x"
+                                 << c.area_h << ", field " << i;
+  }
+}
+
+TEST(SetupDialog, ABuildWithoutModelsRefusesToStart) {
+  offline_mode = true;
+  EXPECT_EXIT(require_embedded_data(false), ::testing::ExitedWithCode(1),
+              "no compiled-in models.*VELK_BUILD_DATA");
+  require_embedded_data(true); // returns
+  offline_mode = false;
 }
 
 TEST(SetupDialog, RunRules) {
@@ -182,6 +212,46 @@ TEST_F(Keys, EscapeOverlayAndAliases) {
   handle_key_down(0x25);
   handle_key_down(0x27);
   EXPECT_EQ(debug_yaw, yaw + 1);
+}
+
+TEST(KeyCodes, SdlKeysToVirtualKeys) {
+  const struct {
+    int sym;
+    bool num_lock;
+    int vk;
+  } cases[] = {
+      {SDLK_a, false, 'A'},       {SDLK_s, true, 'S'},          {SDLK_f, false, 'F'},
+      {SDLK_z, false, 'Z'},       {SDLK_1, false, '1'},         {SDLK_F1, false, 0x70},
+      {SDLK_F4, false, 0x73},     {SDLK_KP_0, true, 0x60},      {SDLK_KP_9, true, 0x69},
+      {SDLK_KP_5, true, 0x65},    {SDLK_KP_9, false, 0x21},     {SDLK_KP_3, false, 0x22},
+      {SDLK_KP_7, false, 0x24},   {SDLK_KP_4, false, 0x25},     {SDLK_KP_0, false, 0x2D},
+      {SDLK_PAGEUP, false, 0x21}, {SDLK_PAGEDOWN, false, 0x22}, {SDLK_HOME, false, 0x24},
+      {SDLK_ESCAPE, false, 0x1B}, {SDLK_LEFT, false, 0x25},     {SDLK_RIGHT, false, 0x27},
+      {SDLK_LSHIFT, false, 0},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(platform_virtual_key(c.sym, c.num_lock), c.vk)
+        << SDL_GetKeyName(c.sym) << (c.num_lock ? " with" : " without") << " Num Lock";
+}
+
+// Alt combinations belong to the window manager: Alt+F4 or Alt+S reach neither table.
+TEST(KeyCodes, AltHeldGivesNoKey) {
+  ASSERT_TRUE(platform_video_init(true));
+  PlatformEvent e;
+  while (platform_poll_event(&e)) {
+  }
+  for (Uint16 mod : {(Uint16)KMOD_NONE, (Uint16)KMOD_LALT, (Uint16)KMOD_RALT}) {
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_F4;
+    key.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    bool got_key = false;
+    while (platform_poll_event(&e))
+      got_key |= e.kind == PlatformEvent::KEY_DOWN;
+    EXPECT_EQ(got_key, mod == KMOD_NONE) << "modifiers " << mod;
+  }
 }
 
 TEST(Timeline, EveryRowAndBoundary) {

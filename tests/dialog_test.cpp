@@ -1,9 +1,12 @@
 // The setup dialog on the X display, driven by xdotool as a user would.
 #include "platform/setup_dialog.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,23 +25,47 @@ std::string run_command(const std::string &cmd) {
   return out;
 }
 
-// Finds the dialog, focuses it, clicks the listed controls, then presses the final key.
+std::atomic<bool> dialog_closed{false};
+
+// Ends the dialog's loop from outside, so that a dialog that cannot be driven fails the test
+// with a reason instead of waiting for CTest's timeout.
+void give_up(const std::string &why) {
+  ADD_FAILURE() << why;
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
+// Finds the dialog, focuses it, clicks the listed controls, then presses the final key; each
+// step waits for the state it needs (the window mapped, focused, the pointer moved).
 void drive(std::vector<int> clicks, std::string key) {
   std::string id =
-      run_command("timeout 20 xdotool search --sync --onlyvisible --name '^VELK$' | head -n1");
+      run_command("timeout 30 xdotool search --sync --onlyvisible --name '^VELK$' | head -n1");
   while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
     id.pop_back();
   if (id.empty())
-    return; // the dialog never showed: the test's expectations fail
-  run_command("xdotool windowfocus --sync " + id + " sleep 0.3");
+    return give_up("the setup dialog did not appear within 30 s");
+  run_command("timeout 10 xdotool windowfocus --sync " + id);
   for (int control : clicks) {
     int x = 0, y = 0;
     platform_setup_dialog_control_position(control, &x, &y);
-    // GTK takes a click only once the pointer has entered the control.
-    run_command("xdotool mousemove --window " + id + " " + std::to_string(x) + " " +
-                std::to_string(y) + " sleep 0.2 click 1 sleep 0.2");
+    // GTK takes a click only once the pointer has entered the control. Each move starts from
+    // an empty corner, so that --sync always has a move to wait for (a second click on the
+    // same control included).
+    run_command("timeout 10 xdotool mousemove --sync --window " + id + " 2 2");
+    run_command("timeout 10 xdotool mousemove --sync --window " + id + " " + std::to_string(x) +
+                " " + std::to_string(y) + " click 1");
   }
   run_command("xdotool key --window " + id + " " + key);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!dialog_closed) {
+    if (std::chrono::steady_clock::now() > deadline)
+      return give_up("the setup dialog stayed open after " + key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 struct Case {
@@ -58,6 +85,7 @@ TEST_P(Dialog, ChoicesAreReadWhenRunIsPressed) {
   std::thread driver(drive, c.clicks, std::string(c.key));
   DialogChoice choice = {};
   int result = platform_run_setup_dialog(&choice);
+  dialog_closed = true;
   driver.join();
   EXPECT_EQ(result, c.result);
   if (result == 1) {
@@ -83,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                            "KP_Enter",
                            1,
                            {true, false, false, false, false, true}},
-                      Case{"EscapeExits", {DLG_800}, "Escape", 0, {}}),
+                      Case{"EscapeExits", {DLG_800}, "Escape", 0, {}},
+                      // Tab moves the focus from Run to Exit, where Enter presses Exit.
+                      Case{"EnterOnFocusedExit", {}, "Tab Return", 0, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -44,6 +44,19 @@ TEST_F(Effects, FlareTexturesAtTheirNamedTexels) {
     EXPECT_EQ(at(512, 0, 0)[c], 0);   // beyond radius 256
     EXPECT_EQ(at(512, 256, 0)[c], 0); // radius 256: faded out
   }
+  // Off the axes, in each quadrant, where the rays add to the base: row 256 + dy, column
+  // 256 + dx. Swapping the two angles, or rows and columns, takes 4 to 12 off these.
+  const struct {
+    int dy, dx;
+    unsigned char rgb[3];
+  } rays[] = {{-24, 17, {151, 139, 171}},
+              {11, 30, {145, 134, 164}},
+              {21, -25, {138, 127, 157}},
+              {-32, -37, {89, 81, 101}}};
+  for (auto &r : rays)
+    for (int c = 0; c < 3; c++)
+      EXPECT_NEAR(at(512, 256 + r.dy, 256 + r.dx)[c], r.rgb[c], 1)
+          << "dy " << r.dy << " dx " << r.dx << " channel " << c;
   // Base colour ratio in the fade-free zone away from the rays' peaks.
   const unsigned char *p = at(512, 256 + 100, 256);
   EXPECT_GE(p[2], p[0]);

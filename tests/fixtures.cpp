@@ -127,12 +127,51 @@ std::string make_temp_dir(const char *tag) {
   return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
 
+const FixturePicture fixture_pictures[28] = {
+    {"flare1.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &tex_flare1},
+    {"hiekka.jpg", nullptr, {-0.5f, -0.5f, 1}, RF_MIPMAP, &tex_hiekka},
+    {"hiekka2.jpg", nullptr, {1, 1, 1}, RF_MIPMAP, &tex_hiekka2},
+    {"desert1.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &tex_desert1},
+    {"salty.jpg", nullptr, {1, 1, 1}, RF_MIPMAP, &tex_salty},
+    {"taevas.jpg", nullptr, {3, 1, 1}, 0, &tex_taevas},
+    {"taevas2.jpg", nullptr, {3, 1, 1}, 0, &tex_taevas2},
+    {"taevas3.jpg", nullptr, {3, 1, 1}, 0, &tex_taevas3},
+    {"freud.jpg", nullptr, {1, 1, 1}, 0, &tex_freud},
+    {"kiss.jpg", nullptr, {1, 1, 1}, 0, &tex_kiss},
+    {"cranium.jpg", nullptr, {1, 1, 1}, 0, &tex_cranium},
+    {"gold.jpg", nullptr, {1, 1, 1}, RF_TEXGEN_SPHERE, &tex_gold},
+    {"inverse.jpg", nullptr, {1, 1, 1}, RF_TEXGEN_SPHERE, &tex_inverse},
+    {"zarquen.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &tex_zarquen},
+    {"kurli.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &tex_kurli},
+    {"visu.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &tex_visu},
+    {"elbee.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &tex_elbee},
+    {"kivitex.jpg", "kivialph.jpg", {4, 2, 2}, 0, &tex_kivitex},
+    {"canvas.jpg", nullptr, {1, 1, 1}, 0, &tex_canvas},
+    {"border.jpg", nullptr, {1, 1, 1}, 0, &tex_border},
+    {"sprite1.jpg", "sprite1a.jpg", {1, 1, 1}, RF_CLAMP, &tex_sprite1},
+    {"sprite2.jpg", "sprite2a.jpg", {1, 1, 1}, RF_CLAMP, &tex_sprite2},
+    {"sprite3.jpg", "sprite3a.jpg", {1, 1, 1}, RF_CLAMP, &tex_sprite3},
+    {"pallo.jpg", nullptr, {1, 1, 1}, 0, &tex_pallo},
+    {"sumu.jpg", nullptr, {1, 1, 1}, 0, &tex_sumu},
+    {"kivi2.jpg", nullptr, {0.03f, 0.03f, 0.03f}, 0, &tex_kivi2},
+    {"enevi.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &tex_enevi},
+    {"enevi2.jpg", nullptr, {1, 1, 1}, RF_CLAMP, &flare_tex[4]},
+};
+
+void fixture_size(int picture, int *width, int *height) {
+  *width = 2 << (picture % 6);
+  *height = 2 << (picture / 6);
+}
+
 std::string make_fixture_data_dir(double music_seconds) {
   std::string dir = make_temp_dir("data");
-  for (const PictureEntry &e : picture_table) {
-    write_solid_jpeg(dir + "/" + e.file, 16, 16, 200, 150, 100);
-    if (e.alpha_file)
-      write_solid_jpeg(dir + "/" + e.alpha_file, 16, 16, 255, 255, 255);
+  for (int i = 0; i < 28; i++) {
+    const FixturePicture &p = fixture_pictures[i];
+    int w, h;
+    fixture_size(i, &w, &h);
+    write_solid_jpeg(dir + "/" + p.file, w, h, 200, 150, 100);
+    if (p.alpha_file)
+      write_solid_jpeg(dir + "/" + p.alpha_file, w, h, FIXTURE_ALPHA, FIXTURE_ALPHA, FIXTURE_ALPHA);
   }
   write_file(dir + "/demo3.ogg", make_sine_ogg(music_seconds, 440, 0.0));
   return dir;

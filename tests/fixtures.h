@@ -1,5 +1,8 @@
 // Small test inputs made on the fly: Ogg Vorbis tones, JPEG pictures, a GL context.
 #pragma once
+#include "render/flags.h"
+#include "textures/texture.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +20,23 @@ bool write_solid_jpeg(const std::string &path, int width, int height, unsigned c
 
 // A fresh temporary folder under /tmp.
 std::string make_temp_dir(const char *tag);
-// A data folder with every picture the show loads (tiny) and a short silent music file.
+// The pictures the show loads, in its loading order, as its documentation lists them: a wrong
+// name, scale, flag or alpha file in the show's own table must not pass a test built on this.
+struct FixturePicture {
+  const char *file;
+  const char *alpha_file; // or nullptr
+  float scale[3];
+  RenderFlags flags;
+  Texture **texture; // where the loaded picture is kept
+};
+extern const FixturePicture fixture_pictures[28];
+
+// A data folder with every picture above and a short silent music file. Every picture is the
+// warm colour (200, 150, 100), every alpha picture the grey FIXTURE_ALPHA; each has a size of
+// its own (powers of two from 2 to 64), which tells the file that a texture was loaded from.
 std::string make_fixture_data_dir(double music_seconds);
+void fixture_size(int picture, int *width, int *height); // of fixture_pictures[picture]
+const int FIXTURE_ALPHA = 230;
 
 // Opens an offscreen window with a GL context of the given size (the show's settings too).
 bool open_test_context(int width, int height);

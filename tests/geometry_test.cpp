@@ -2,6 +2,7 @@
 #include "base/data_path.h"
 #include "geometry/assets.h"
 #include "geometry/draw.h"
+#include "geometry/embedded_models.h"
 #include "geometry/points.h"
 #include "geometry/procedural.h"
 #include "render/random.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -705,6 +707,32 @@ TEST_F(Geometry, DeformedDrawingWithIdentityMatchesTheList) {
   EXPECT_NEAR(lifted[0][0].x, listed[0][0].x, 1e-3f);
 }
 
+// Each function reads another coordinate: x from y, y from z, z from x, a turn of the axes.
+TEST_F(Geometry, DeformedCoordinatesComeFromTheirOwnFunctions) {
+  light_by_normal();
+  shrink_view();
+  Mesh *m = build_mesh(kRoofFaces, kRoof, nullptr, nullptr, 5, 2, RF_NO_CULL, "roof");
+  auto turned = feedback([&] { draw_mesh_deformed(m, 0, same_y, same_z, same, 1, 0.1f, 0); });
+  // The same turn as a matrix over the undeformed list: (x, y, z) -> (y, z, x).
+  const float turn[16] = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+  glPushMatrix();
+  glMultMatrixf(turn);
+  auto listed = feedback([&] { draw_mesh(m, 0); });
+  glPopMatrix();
+  ASSERT_EQ(turned.size(), 2u);
+  ASSERT_EQ(listed.size(), 2u);
+  for (int f = 0; f < 2; f++)
+    for (int k = 0; k < 3; k++) {
+      EXPECT_NEAR(turned[f][k].x, listed[f][k].x, 1e-3f) << "face " << f << " corner " << k;
+      EXPECT_NEAR(turned[f][k].y, listed[f][k].y, 1e-3f) << "face " << f << " corner " << k;
+      EXPECT_NEAR(turned[f][k].z, listed[f][k].z, 1e-4f) << "face " << f << " corner " << k;
+      // Normals follow the moved surface: lit as the turned list is.
+      for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(turned[f][k].colour[c], listed[f][k].colour[c], 2e-3f)
+            << "face " << f << " corner " << k << " colour " << c;
+    }
+}
+
 TEST_F(Geometry, ProjectionOfTheTargetIsTheCentre) {
   Camera camera = {10, 5, 20, 60};
   Vec3 target = {1, 2, 3};
@@ -721,27 +749,80 @@ TEST_F(Geometry, ProjectionOfTheTargetIsTheCentre) {
   projection_offset[0] = 0;
 }
 
+// The models as the show's documentation lists them, in load order: flags and optional arrays.
+struct ExpectedModel {
+  const char *name;
+  Mesh **mesh;
+  RenderFlags flags;
+  bool tex_coords, neighbours;
+};
+const ExpectedModel kModels[10] = {
+    {"fisu", &mesh_fisu, 0, false, true},
+    {"tuet", &mesh_tuet, 0, false, true},
+    {"paamies1", &mesh_paamies1, 0, false, true},
+    {"paamies2", &mesh_paamies2, 0, false, true},
+    {"jeesus", &mesh_jeesus, 0, false, true},
+    {"risti", &mesh_risti, RF_FLAT, false, true},
+    {"nero", &mesh_nero, 0, false, true},
+    {"kivet", &mesh_kivet, 0, false, true},
+    {"paa", &mesh_paa, RF_SEAM_FIX, true, false},
+    {"halli", &mesh_halli, RF_FLAT | RF_CULL_FRONT, false, false},
+};
+
 TEST_F(Geometry, LoadAssetsBuildsEverything) {
-  if (!embedded_data_built)
-    GTEST_SKIP() << "built without the generated models and pictures";
+#ifndef VELK_EMBEDDED_MODELS
+  GTEST_SKIP() << "built without the generated models and pictures";
+#else
   choose_data_dir(make_fixture_data_dir(0.5), "geometry_test");
   int before = loading_calls;
   load_assets();
   // 28 pictures, the noise texture, four flare textures and six cloud point sets; meshes draw
   // no frame.
   EXPECT_EQ(loading_calls - before, 28 + 1 + 4 + 6);
-  for (const ModelEntry &e : model_table) {
-    ASSERT_NE(*e.target, nullptr) << e.name;
-    EXPECT_EQ((*e.target)->flags, e.flags) << e.name;
-    EXPECT_GT((*e.target)->num_faces, 0) << e.name;
+
+  // Each texture holds its own file (the fixture gives each picture a size of its own) with its
+  // scale, flags and alpha picture.
+  for (int i = 0; i < 28; i++) {
+    const FixturePicture &p = fixture_pictures[i];
+    SCOPED_TRACE(p.file);
+    const Texture *t = *p.texture;
+    ASSERT_NE(t, nullptr);
+    int w, h;
+    fixture_size(i, &w, &h);
+    ASSERT_EQ(t->width, w);
+    ASSERT_EQ(t->height, h);
+    for (int c = 0; c < 3; c++)
+      EXPECT_FLOAT_EQ(t->scale[c], p.scale[c]) << "scale " << c; // a power of two: ratio 1
+    EXPECT_EQ(t->flags, p.flags);
+    std::vector<unsigned char> texels((size_t)w * h * 4);
+    glBindTexture(GL_TEXTURE_2D, t->name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_NEAR(texels[0], 200, 3);
+    EXPECT_NEAR(texels[3], p.alpha_file ? FIXTURE_ALPHA : 255, 3) << "alpha";
   }
-  EXPECT_NE(mesh_paa->texcoords, nullptr);
-  EXPECT_EQ(mesh_halli->faces[0].neighbour[0], nullptr);
-  EXPECT_EQ(mesh_halli->flags, RF_FLAT | RF_CULL_FRONT);
-  int linked = 0;
-  for (int k = 0; k < 3; k++)
-    linked += mesh_fisu->faces[0].neighbour[k] != nullptr;
-  EXPECT_EQ(linked, 3); // fisu is closed
+
+  // Each model is built from the compiled-in arrays of its own name, in place.
+  for (const ExpectedModel &e : kModels) {
+    SCOPED_TRACE(e.name);
+    const Mesh *m = *e.mesh;
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->flags, e.flags);
+    const EmbeddedModel *source = nullptr;
+    for (const EmbeddedModel &model : embedded_models)
+      if (std::string(model.name) == e.name)
+        source = &model;
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(m->vertices, source->vertices);
+    EXPECT_EQ(m->num_faces, source->triangle_count);
+    EXPECT_EQ(m->texcoords != nullptr, e.tex_coords);
+    int linked = 0;
+    for (int f = 0; f < m->num_faces; f++)
+      for (int k = 0; k < 3; k++)
+        linked += m->faces[f].neighbour[k] != nullptr;
+    EXPECT_EQ(linked > 0, e.neighbours);
+  }
+
   EXPECT_EQ(mesh_cube->flags, RF_FLAT);
   EXPECT_EQ(mesh_plane->num_vertices, 33 * 33);
   EXPECT_EQ(mesh_dome->flags, RF_CULL_FRONT);
@@ -757,6 +838,7 @@ TEST_F(Geometry, LoadAssetsBuildsEverything) {
   EXPECT_NE(tex_noise, nullptr);
   for (Texture *t : flare_tex)
     EXPECT_NE(t, nullptr);
+#endif
 }
 
 } // namespace

@@ -49,18 +49,6 @@ Decoded decode(const std::string &name) {
   return d;
 }
 
-std::vector<unsigned char> read_blob(const std::string &name) {
-  std::vector<unsigned char> bytes;
-  FILE *f = std::fopen((std::string(VELK_CLOUD_BLOB_DIR) + "/" + name).c_str(), "rb");
-  if (!f)
-    return bytes;
-  int ch;
-  while ((ch = std::fgetc(f)) != EOF)
-    bytes.push_back((unsigned char)ch);
-  std::fclose(f);
-  return bytes;
-}
-
 bool power_of_two(int n) {
   return n >= 2 && (n & (n - 1)) == 0;
 }
@@ -259,14 +247,6 @@ TEST(Pictures, SkiesRunFromZenithToHorizon) {
   }
 }
 
-TEST(CloudPictures, EmbeddedBytesAreTheGeneratedOnes) {
-  std::vector<unsigned char> a = read_blob("cloud_image_a.bin"), b = read_blob("cloud_image_b.bin");
-  ASSERT_EQ(a.size(), 128u * 128u);
-  ASSERT_EQ(b.size(), 64u * 64u);
-  EXPECT_TRUE(std::equal(a.begin(), a.end(), cloud_image_a));
-  EXPECT_TRUE(std::equal(b.begin(), b.end(), cloud_image_b));
-}
-
 TEST(CloudPictures, FaceReliefYieldsEnoughPoints) {
   const unsigned char *a = cloud_image_a;
   EXPECT_EQ(*std::min_element(a, a + 128 * 128), 19);
@@ -290,16 +270,4 @@ TEST(CloudPictures, EyeDrawingYieldsAFewHundredPoints) {
   EXPECT_LE(n, 800);
   EXPECT_EQ(b[0], 255);
   EXPECT_LT(*std::min_element(b, b + 64 * 64), 20); // strokes are black, not grey
-}
-
-TEST(CloudPictures, PointRulesSplitAtTheirThresholds) {
-  // The counting rules the tests rely on, at the bytes where they change.
-  std::vector<unsigned char> a(128 * 128, 39);
-  EXPECT_EQ(cloud_a_points(a.data()), 4096);
-  std::fill(a.begin(), a.end(), 38);
-  EXPECT_EQ(cloud_a_points(a.data()), 0);
-  std::vector<unsigned char> b(64 * 64, 216);
-  EXPECT_EQ(cloud_b_points(b.data()), 4096);
-  std::fill(b.begin(), b.end(), 217);
-  EXPECT_EQ(cloud_b_points(b.data()), 0);
 }

@@ -48,7 +48,6 @@ TEST_F(Render, LetterboxRows) {
 
 TEST_F(Render, FirstEightResetsClearTheWholeWindow) {
   reset_calls = 0;
-  const Vec4 red = {1, 0, 0, 1};
   unsigned char px[3];
   for (int call = 0; call < 10; call++) {
     // Paint everything white, then reset without a colour.
@@ -68,12 +67,26 @@ TEST_F(Render, FirstEightResetsClearTheWholeWindow) {
       EXPECT_EQ(vp[3], 600); // later resets leave the viewport alone
     }
   }
-  // A clear colour clears only the letterbox band once the first eight are done.
-  reset_render_state(&red);
-  read_pixel(400, 300, px);
-  EXPECT_EQ(px[0], 255);
-  read_pixel(400, 5, px);
-  EXPECT_EQ(px[0], 255) << "the bar keeps the white painted above";
+  // A given colour clears the whole window, bars too (glClear ignores the viewport), with depth
+  // and stencil: start from white, depth 0 and stencil 5 so that every clear shows.
+  glClearColor(1, 1, 1, 1);
+  glClearDepth(0);
+  glClearStencil(5);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  const Vec4 slate = {0.2f, 0.4f, 0.6f, 1};
+  reset_render_state(&slate);
+  for (int y : {300, 5}) {
+    read_pixel(400, y, px);
+    EXPECT_EQ(px[0], 51) << "row " << y;
+    EXPECT_EQ(px[1], 102) << "row " << y;
+    EXPECT_EQ(px[2], 153) << "row " << y;
+  }
+  float depth = 0;
+  glReadPixels(400, 300, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+  EXPECT_EQ(depth, 1.0f);
+  GLubyte stencil = 99;
+  glReadPixels(400, 300, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+  EXPECT_EQ(stencil, 0);
   EXPECT_EQ(vertex_count, 0);
   EXPECT_EQ(get_int(GL_ALPHA_TEST_FUNC), GL_ALWAYS);
   EXPECT_EQ(get_int(GL_DEPTH_FUNC), GL_LEQUAL);
@@ -162,30 +175,89 @@ TEST_F(Render, BindTextureRewritesEveryParameter) {
   EXPECT_EQ(plane[0] + plane[1] * 2 + plane[2] * 4, 6.0f); // S from (0, 1, 1, 0)
 }
 
-TEST_F(Render, LightLooksAndFog) {
+TEST_F(Render, TexgenFlagsSetTheirModesAndPlanes) {
   reset_render_state(&black);
-  float v[4];
-  set_light_soft(Vec3{0, 1, 0}, Vec4{1, 0.5f, 0.25f, 0.5f});
-  glGetMaterialfv(GL_FRONT, GL_AMBIENT, v);
-  EXPECT_FLOAT_EQ(v[0], 0.2f);
-  EXPECT_FLOAT_EQ(v[1], 0.1f);
-  glGetMaterialfv(GL_FRONT, GL_DIFFUSE, v);
-  EXPECT_FLOAT_EQ(v[3], 0.5f);
-  glGetLightfv(GL_LIGHT0, GL_SPECULAR, v);
-  EXPECT_EQ(v[0], 0.0f);
-  glGetLightfv(GL_LIGHT0, GL_POSITION, v);
-  EXPECT_EQ(v[3], 0.0f); // directional
+  Texture *plain = noise_texture(16, 16, 0, 255, Vec4{1, 1, 1, 0}, 0);
+  const Vec4 X = {1, 0, 0, 0}, Y = {0, 1, 0, 0}, Z = {0, 0, 1, 0};
+  const Vec4 XZ = {1, 0, 1, 0}, YZ = {0, 1, 1, 0};
+  struct Case {
+    const char *name;
+    RenderFlags flag;
+    GLint mode;
+    Vec4 s, t; // object planes, for the object-linear modes
+  } cases[] = {
+      {"YZ", RF_TEXGEN_YZ, GL_OBJECT_LINEAR, Y, Z},
+      {"XZ", RF_TEXGEN_XZ, GL_OBJECT_LINEAR, X, Z},
+      {"XY", RF_TEXGEN_XY, GL_OBJECT_LINEAR, X, Y},
+      {"DIAG", RF_TEXGEN_DIAG, GL_OBJECT_LINEAR, YZ, XZ},
+      {"EYE", RF_TEXGEN_EYE, GL_EYE_LINEAR, {}, {}},
+      {"SPHERE", RF_TEXGEN_SPHERE, GL_SPHERE_MAP, {}, {}},
+  };
+  for (const Case &c : cases) {
+    // Bound after another mode, so that a plane left over from before cannot pass.
+    bind_texture(plain, c.flag == RF_TEXGEN_XY ? RF_TEXGEN_DIAG : RF_TEXGEN_XY);
+    bind_texture(plain, c.flag);
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S) && glIsEnabled(GL_TEXTURE_GEN_T)) << c.name;
+    EXPECT_EQ(gen_mode(GL_S), c.mode) << c.name;
+    EXPECT_EQ(gen_mode(GL_T), c.mode) << c.name;
+    if (c.mode != GL_OBJECT_LINEAR)
+      continue;
+    float s[4], t[4];
+    glGetTexGenfv(GL_S, GL_OBJECT_PLANE, s);
+    glGetTexGenfv(GL_T, GL_OBJECT_PLANE, t);
+    const float want_s[4] = {c.s.x, c.s.y, c.s.z, c.s.w}, want_t[4] = {c.t.x, c.t.y, c.t.z, c.t.w};
+    for (int k = 0; k < 4; k++) {
+      EXPECT_EQ(s[k], want_s[k]) << c.name << " S plane " << k;
+      EXPECT_EQ(t[k], want_t[k]) << c.name << " T plane " << k;
+    }
+  }
+}
 
-  set_light_shiny(Vec3{0, 1, 0}, Vec4{1, 1, 1, 1});
-  glGetMaterialfv(GL_BACK, GL_SHININESS, v);
-  EXPECT_EQ(v[0], 128.0f);
-  glGetMaterialfv(GL_FRONT, GL_SPECULAR, v);
-  EXPECT_EQ(v[0], 1.0f);
-  set_light_matte(Vec3{0, 1, 0}, Vec4{1, 1, 1, 1});
-  glGetMaterialfv(GL_FRONT, GL_SPECULAR, v);
-  EXPECT_EQ(v[0], 0.0f);
-  glGetLightfv(GL_LIGHT0, GL_SPECULAR, v);
-  EXPECT_EQ(v[0], 1.0f);
+TEST_F(Render, LightPresetsAndFog) {
+  // Every channel of the colour differs, so a swapped or dropped one shows.
+  const Vec4 c = {1, 0.5f, 0.25f, 0.5f}, black4 = {0, 0, 0, 1}, soft = {0.2f, 0.1f, 0.05f, 1};
+  struct Case {
+    const char *name;
+    void (*set)(Vec3, Vec4);
+    Vec4 light_diffuse, light_specular, light_ambient;
+    Vec4 material_ambient, material_diffuse, material_specular;
+    float shininess;
+  } cases[] = {
+      {"shiny", set_light_shiny, c, c, black4, black4, c, c, 128},
+      {"matte", set_light_matte, c, c, black4, black4, c, black4, 0},
+      {"soft", set_light_soft, c, black4, soft, soft, c, black4, 64},
+  };
+  auto expect_colour = [](const float *got, Vec4 want, const char *name, const char *what) {
+    const float w[4] = {want.x, want.y, want.z, want.w};
+    for (int k = 0; k < 4; k++)
+      EXPECT_FLOAT_EQ(got[k], w[k]) << name << " " << what << " " << k;
+  };
+  for (const Case &k : cases) {
+    reset_render_state(&black);
+    k.set(Vec3{0, 1, 0}, c);
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING) && glIsEnabled(GL_LIGHT0)) << k.name;
+    float v[4];
+    glGetLightfv(GL_LIGHT0, GL_POSITION, v);
+    EXPECT_EQ(v[3], 0.0f) << k.name; // directional
+    glGetLightfv(GL_LIGHT0, GL_DIFFUSE, v);
+    expect_colour(v, k.light_diffuse, k.name, "light diffuse");
+    glGetLightfv(GL_LIGHT0, GL_SPECULAR, v);
+    expect_colour(v, k.light_specular, k.name, "light specular");
+    glGetLightfv(GL_LIGHT0, GL_AMBIENT, v);
+    expect_colour(v, k.light_ambient, k.name, "light ambient");
+    for (GLenum face : {GL_FRONT, GL_BACK}) {
+      glGetMaterialfv(face, GL_AMBIENT, v);
+      expect_colour(v, k.material_ambient, k.name, "material ambient");
+      glGetMaterialfv(face, GL_DIFFUSE, v);
+      expect_colour(v, k.material_diffuse, k.name, "material diffuse");
+      glGetMaterialfv(face, GL_SPECULAR, v);
+      expect_colour(v, k.material_specular, k.name, "material specular");
+      glGetMaterialfv(face, GL_EMISSION, v);
+      expect_colour(v, black4, k.name, "material emission");
+      glGetMaterialfv(face, GL_SHININESS, v);
+      EXPECT_EQ(v[0], k.shininess) << k.name;
+    }
+  }
 
   set_fog(Vec4{0.5f, 0.5f, 0.5f, 1}, 0, 1000);
   EXPECT_TRUE(glIsEnabled(GL_FOG));

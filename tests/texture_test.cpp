@@ -44,6 +44,30 @@ TEST_F(Textures, PadsToPowersOfTwoAndScales) {
       EXPECT_EQ(at(rc.first, rc.second)[c], 255);
 }
 
+TEST_F(Textures, QuadrantsKeepTheirPlaces) {
+  // A 32 x 16 picture: red, green (top) over blue, yellow (bottom). A flipped, mirrored or
+  // transposed decode moves a colour to another quadrant.
+  const int w = 32, h = 16;
+  const unsigned char colours[4][3] = {{250, 10, 10}, {10, 250, 10}, {10, 10, 250}, {250, 250, 10}};
+  std::vector<unsigned char> px((size_t)w * h * 3);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      for (int c = 0; c < 3; c++)
+        px[((size_t)y * w + x) * 3 + c] = colours[(y >= h / 2) * 2 + (x >= w / 2)][c];
+  ASSERT_TRUE(write_jpeg(dir + "/q.jpg", w, h, 3, px));
+  Texture *t = texture_from_jpeg(dir + "/q.jpg", nullptr, Vec4{1, 1, 1, 0}, 0);
+  ASSERT_EQ(t->width, 32);
+  ASSERT_EQ(t->height, 16);
+  auto tex = texels(t);
+  // The first stored row is the picture's top row.
+  const int centres[4][2] = {{8, 4}, {24, 4}, {8, 12}, {24, 12}}; // x, y of each quadrant
+  for (int q = 0; q < 4; q++) {
+    const unsigned char *texel = &tex[((size_t)centres[q][1] * w + centres[q][0]) * 4];
+    for (int c = 0; c < 3; c++)
+      EXPECT_NEAR(texel[c], colours[q][c], 24) << "quadrant " << q << " channel " << c;
+  }
+}
+
 TEST_F(Textures, AlphaPictureGivesAlphaFromItsRed) {
   std::vector<unsigned char> alpha(16 * 16 * 3, 0);
   for (int i = 0; i < 16 * 8; i++)
