@@ -16,35 +16,12 @@ cmake --build build-tsan --target sound_test reliability_test velk
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 
-# Runs one build's suite (further arguments go to ctest). Under the virtual display a skipped
-# test that needs the display (label "display") means that it could not use the display: that
-# fails the run.
-run_suite() {
-  local dir=$1 log status skipped
-  shift
-  log=$(mktemp)
-  set +e
-  ctest --test-dir "$dir" --output-on-failure "$@" | tee "$log"
-  status=${PIPESTATUS[0]}
-  set -e
-  skipped=$(ctest --test-dir "$dir" -N -L display | sed -n 's/^ *Test *#[0-9]*: //p' |
-    while read -r name; do
-      grep -E "Test +#[0-9]+: $name \.+\*+Skipped" "$log" >/dev/null && echo "$name"
-    done || true)
-  rm -f "$log"
-  if [ -n "$skipped" ]; then
-    echo "Tests that need the display were skipped under xvfb-run:" $skipped >&2
-    return 1
-  fi
-  return "$status"
-}
-export -f run_suite
 # The long table of damaged data files runs once, in the sanitizer build; the soak in the plain
 # one; the thread sanitizer build runs the sound layer's tests and the real-time show.
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
-  run_suite build -j2 -LE "damaged|soak" &&
-  run_suite build-sanitize -j2 -LE soak &&
-  run_suite build-tsan -R "^(sound_test|show_real_time)$" &&
-  run_suite build -L soak'
+  bash scripts/run-suite.sh build -j2 -LE "damaged|soak" &&
+  bash scripts/run-suite.sh build-sanitize -j2 -LE soak &&
+  bash scripts/run-suite.sh build-tsan -R "^(sound_test|show_real_time)$" &&
+  bash scripts/run-suite.sh build -L soak'
 bash scripts/fuzz.sh 30
 bash scripts/memcheck.sh build/velk build/data

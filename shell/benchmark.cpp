@@ -92,10 +92,11 @@ bool write_csv(const std::string &path, const std::vector<FrameTime> &frames) {
   FILE *f = fopen(path.c_str(), "w");
   if (!f)
     return false;
-  fprintf(f, "frame,show_s,demo_time,scene,frame_ms\n");
+  fprintf(f, "frame,show_s,demo_time,scene,frame_ms,cpu_ms\n");
   for (size_t i = 0; i < frames.size(); i++)
-    fprintf(f, "%zu,%.4f,%.5f,%s,%.3f\n", i, frames[i].show_ms / 1000.0, frames[i].show_ms / 7500.0,
-            scene_name(frames[i].scene), frames[i].ms);
+    fprintf(f, "%zu,%.4f,%.5f,%s,%.3f,%.3f\n", i, frames[i].show_ms / 1000.0,
+            frames[i].show_ms / 7500.0, scene_name(frames[i].scene), frames[i].ms,
+            frames[i].cpu_ms);
   return fclose(f) == 0;
 }
 

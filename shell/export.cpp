@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,16 +65,19 @@ int export_video(const std::string &path, int fps) {
                     "(on Debian: apt-get install ffmpeg, or scripts/install-deps.sh)\n");
     return 1;
   }
-  // The encoder writes beside the destination, which only a finished video replaces.
-  partial_path = path + ".part";
-  int fd = open(partial_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // The encoder writes to a new file beside the destination, which only a finished video
+  // replaces; no file of the user's is touched before that.
+  std::vector<char> name(path.begin(), path.end());
+  for (char c : std::string(".part-XXXXXX"))
+    name.push_back(c);
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    fprintf(stderr, "velk: --export: cannot write %s (%s)\n", path.c_str(),
-            strerror(errno));
-    partial_path.clear();
+    fprintf(stderr, "velk: --export: cannot write %s (%s)\n", path.c_str(), strerror(errno));
     return 1;
   }
   close(fd);
+  partial_path = name.data();
   atexit(remove_partial_file); // a fatal error exits through here
 
   init_demo();
@@ -145,6 +149,10 @@ int export_video(const std::string &path, int fps) {
     return 1;
   }
   show_progress(frames, frames, elapsed(), true);
+  // The temporary file was private; the video gets the mode a new file of the user's gets.
+  mode_t mask = umask(0);
+  umask(mask);
+  chmod(partial_path.c_str(), 0666 & ~mask);
   if (rename(partial_path.c_str(), path.c_str()) != 0) {
     fprintf(stderr, "velk: --export: cannot rename %s to %s (%s)\n", partial_path.c_str(),
             path.c_str(), strerror(errno));

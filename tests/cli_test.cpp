@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
@@ -24,8 +25,9 @@ struct Result {
   std::string output; // stdout and stderr together
 };
 
-Result run(const std::string &args) {
-  std::string cmd = std::string(VELK_BINARY) + " " + args + " 2>&1";
+// env: assignments for the program's environment, e.g. "PATH=/nowhere".
+Result run(const std::string &args, const std::string &env = "") {
+  std::string cmd = env + " " + VELK_BINARY + " " + args + " 2>&1";
   Result r{-1, ""};
   FILE *p = popen(cmd.c_str(), "r");
   char buf[512];
@@ -125,6 +127,78 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
     }
   EXPECT_GT(lit, samples / 2) << "the dunes at 10.25 are mostly black";
   EXPECT_GT(changed, samples / 10) << "the dunes at 10.25 and at 11 look the same";
+}
+
+// Files a folder holds, by name.
+std::vector<std::string> folder_entries(const std::string &dir) {
+  std::vector<std::string> names;
+  FILE *p = popen(("ls -A " + dir).c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p))
+    names.push_back(std::string(buf, strcspn(buf, "\n")));
+  if (p)
+    pclose(p);
+  return names;
+}
+
+TEST(Export, VideoWithTheMusicThroughFfmpeg) {
+  std::string data = make_fixture_data_dir(3.0);
+  std::string out = make_temp_dir("export");
+  Result r = run("--export " + out + "/show.mp4 --fps 10 --data " + data);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("100%  frame 30/30"), std::string::npos) << r.output;
+  EXPECT_EQ(folder_entries(out), std::vector<std::string>{"show.mp4"});
+  std::string probe;
+  FILE *p = popen(("ffprobe -v error -show_entries stream=codec_name,pix_fmt,nb_frames:"
+                   "format=duration -of default=nw=1 " +
+                   out + "/show.mp4")
+                      .c_str(),
+                  "r");
+  char buf[256];
+  while (p && fgets(buf, sizeof buf, p))
+    probe += buf;
+  ASSERT_TRUE(p && pclose(p) == 0) << "ffprobe is part of the ffmpeg package";
+  for (const char *fact : {"codec_name=h264", "pix_fmt=yuv420p", "nb_frames=30", "codec_name=aac"})
+    EXPECT_NE(probe.find(fact), std::string::npos) << fact << " in\n" << probe;
+  size_t at = probe.find("duration=");
+  ASSERT_NE(at, std::string::npos) << probe;
+  EXPECT_NEAR(atof(probe.c_str() + at + 9), 3.0, 0.1) << probe;
+}
+
+// Without ffmpeg, with an ffmpeg that fails, and on Ctrl+C: a clear message, a failing status
+// and neither the video nor its partial file.
+TEST(Export, FailuresLeaveNoFile) {
+  std::string data = make_fixture_data_dir(60.0);
+  std::string out = make_temp_dir("export");
+  std::string args = "--export " + out + "/show.mp4 --data " + data;
+
+  Result r = run(args, "PATH=/nowhere");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("needs the ffmpeg program"), std::string::npos) << r.output;
+
+  std::string bin = make_temp_dir("bin");
+  const std::string script = "#!/bin/sh\nexit 3\n";
+  write_file(bin + "/ffmpeg", std::vector<unsigned char>(script.begin(), script.end()));
+  chmod((bin + "/ffmpeg").c_str(), 0755);
+  r = run(args, "PATH=" + bin + ":$PATH");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("ffmpeg failed (exit status 3"), std::string::npos) << r.output;
+  EXPECT_TRUE(folder_entries(out).empty());
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    execl(VELK_BINARY, VELK_BINARY, "--export", (out + "/show.mp4").c_str(), "--data", data.c_str(),
+          (char *)nullptr);
+    _exit(127);
+  }
+  sleep(3);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_TRUE(folder_entries(out).empty());
 }
 
 // The show's window on the X display. SDL answers a window manager's ping (_NET_WM_PING) when

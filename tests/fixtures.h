@@ -20,8 +20,8 @@ bool write_solid_jpeg(const std::string &path, int width, int height, unsigned c
 
 // A fresh temporary folder under /tmp.
 std::string make_temp_dir(const char *tag);
-// The pictures the show loads, in its loading order, as its documentation lists them: a wrong
-// name, scale, flag or alpha file in the show's own table must not pass a test built on this.
+// The pictures the show must load, in its loading order, written out here and not taken from
+// the show's own table: a wrong name, scale, flag or alpha file there must fail the tests.
 struct FixturePicture {
   const char *file;
   const char *alpha_file; // or nullptr

@@ -749,7 +749,8 @@ TEST_F(Geometry, ProjectionOfTheTargetIsTheCentre) {
   projection_offset[0] = 0;
 }
 
-// The models as the show's documentation lists them, in load order: flags and optional arrays.
+// The models the show must build, in load order, with their flags and optional arrays (written
+// out here, not taken from the show's own table).
 struct ExpectedModel {
   const char *name;
   Mesh **mesh;
