@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
@@ -465,8 +466,14 @@ TEST(Devices, ExportWithoutAWorkingFfmpegLeavesNoFile) {
     EXPECT_NE(r.output.find(c.message), std::string::npos) << c.what << ":\n" << r.output;
     EXPECT_FALSE(has_sanitizer_report(r.output)) << c.what << ":\n" << r.output;
     // Nothing in the folder: neither the video nor the encoder's unfinished file.
-    EXPECT_NE(access((out + "/show.mp4.part").c_str(), F_OK), 0) << c.what;
-    EXPECT_NE(access((out + "/show.mp4").c_str(), F_OK), 0) << c.what;
+    std::vector<std::string> left;
+    if (DIR *d = opendir(out.c_str())) {
+      while (const dirent *e = readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+          left.push_back(e->d_name);
+      closedir(d);
+    }
+    EXPECT_TRUE(left.empty()) << c.what << ": " << (left.empty() ? "" : left[0]) << " left";
   }
 }
 
