@@ -71,6 +71,7 @@ TEST(Soak, TenPassesWithoutGlErrorsOrGrowingMemory) {
         ADD_FAILURE() << "GL error " << error << " at pattern " << ms / 7500.0;
       swap_buffers();
     }
+    glFinish();
     resident.push_back(resident_bytes());
     printf("pass %d: %d frames, resident %.2f MB\n", pass + 1, frames, resident.back() / 1048576.0);
     fflush(stdout);
