@@ -142,11 +142,11 @@ std::vector<std::string> folder_entries(const std::string &dir) {
 }
 
 TEST(Export, VideoWithTheMusicThroughFfmpeg) {
-  std::string data = make_fixture_data_dir(3.0);
+  std::string data = make_fixture_data_dir(12.0);
   std::string out = make_temp_dir("export");
-  Result r = run("--export " + out + "/show.mp4 --fps 10 --data " + data);
+  Result r = run("--export " + out + "/show.mp4 --fps 4 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("100%  frame 30/30"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("100%  frame 48/48"), std::string::npos) << r.output;
   EXPECT_EQ(folder_entries(out), std::vector<std::string>{"show.mp4"});
   std::string probe;
   FILE *p = popen(("ffprobe -v error -show_entries stream=codec_name,pix_fmt,nb_frames:"
@@ -158,11 +158,42 @@ TEST(Export, VideoWithTheMusicThroughFfmpeg) {
   while (p && fgets(buf, sizeof buf, p))
     probe += buf;
   ASSERT_TRUE(p && pclose(p) == 0) << "ffprobe is part of the ffmpeg package";
-  for (const char *fact : {"codec_name=h264", "pix_fmt=yuv420p", "nb_frames=30", "codec_name=aac"})
+  for (const char *fact : {"codec_name=h264", "pix_fmt=yuv420p", "nb_frames=48", "codec_name=aac"})
     EXPECT_NE(probe.find(fact), std::string::npos) << fact << " in\n" << probe;
   size_t at = probe.find("duration=");
   ASSERT_NE(at, std::string::npos) << probe;
-  EXPECT_NEAR(atof(probe.c_str() + at + 9), 3.0, 0.1) << probe;
+  EXPECT_NEAR(atof(probe.c_str() + at + 9), 12.0, 0.3) << probe;
+
+  // Frame n of the video is the show at n / fps seconds: each decoded frame lies within the
+  // encoder's loss of the frame --render draws at that time (in patterns of 7.5 s), and further
+  // from the frame at another time. Frames 6 and 42 are patterns 0.2 and 1.4.
+  std::string frames = make_temp_dir("frames");
+  r = run("--render 0.2,1.4 --size 640x480 --out " + frames + " --data " + data);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Png rendered[2], decoded[2];
+  const char *times[] = {"0.2", "1.4"};
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(read_png(frames + "/frame_" + times[i] + ".png", &rendered[i]));
+    std::string png = frames + "/decoded_" + times[i] + ".png";
+    std::string cmd = "ffmpeg -v error -y -i " + out + "/show.mp4 -vf 'select=eq(n\\," +
+                      std::to_string(i == 0 ? 6 : 42) + ")' -frames:v 1 " + png;
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+    ASSERT_TRUE(read_png(png, &decoded[i]));
+    ASSERT_EQ(decoded[i].rgb.size(), rendered[i].rgb.size());
+  }
+  auto mean_difference = [](const Png &a, const Png &b) {
+    double sum = 0;
+    for (size_t k = 0; k < a.rgb.size(); k++)
+      sum += std::abs(a.rgb[k] - b.rgb[k]);
+    return sum / (double)a.rgb.size();
+  };
+  const double apart = mean_difference(rendered[0], rendered[1]);
+  EXPECT_GT(apart, 3.0) << "the show at 0.2 and at 1.4 should look different";
+  for (int i = 0; i < 2; i++) {
+    double same = mean_difference(decoded[i], rendered[i]);
+    EXPECT_LT(same, 2.0) << "decoded frame at " << times[i];
+    EXPECT_LT(same, apart / 2) << "decoded frame at " << times[i];
+  }
 }
 
 // Without ffmpeg, with an ffmpeg that fails, and on Ctrl+C: a clear message, a failing status
