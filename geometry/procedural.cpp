@@ -32,7 +32,10 @@ Mesh *build_cube(float a, RenderFlags flags) {
   int *faces = new int[36];
   for (int i = 0; i < 36; i++)
     faces[i] = triangles[i];
-  return build_mesh(faces, vertices, uv, nullptr, 24, 12, flags, "cube");
+  // The mesh copies the faces into its own records; the arrays of floats it keeps.
+  Mesh *mesh = build_mesh(faces, vertices, uv, nullptr, 24, 12, flags, "cube");
+  delete[] faces;
+  return mesh;
 }
 
 Mesh *build_dome(int segments, int rings, RenderFlags flags) {
@@ -63,7 +66,9 @@ Mesh *build_dome(int segments, int rings, RenderFlags flags) {
       for (int c : cell)
         *out++ = c;
     }
-  return build_mesh(faces, vertices, uv, nullptr, n, 2 * s * r, flags, "sphere");
+  Mesh *mesh = build_mesh(faces, vertices, uv, nullptr, n, 2 * s * r, flags, "sphere");
+  delete[] faces;
+  return mesh;
 }
 
 Mesh *build_plane(int steps_x, int steps_z, Vec4 spacing, RenderFlags flags) {
@@ -91,7 +96,9 @@ Mesh *build_plane(int steps_x, int steps_z, Vec4 spacing, RenderFlags flags) {
       for (int c : cell)
         *out++ = c;
     }
-  return build_mesh(faces, vertices, uv, nullptr, n, 2 * steps_x * steps_z, flags, "plane");
+  Mesh *mesh = build_mesh(faces, vertices, uv, nullptr, n, 2 * steps_x * steps_z, flags, "plane");
+  delete[] faces;
+  return mesh;
 }
 
 Mesh *build_dune(int count, float a, float x0, float z0, float d, float e, float f, float g,
@@ -138,7 +145,9 @@ Mesh *build_dune(int count, float a, float x0, float z0, float d, float e, float
         for (int c : cell)
           *out++ = c;
       }
-  return build_mesh(faces, vertices, uv, nullptr, n, 64 * count, flags, "dune");
+  Mesh *mesh = build_mesh(faces, vertices, uv, nullptr, n, 64 * count, flags, "dune");
+  delete[] faces;
+  return mesh;
 }
 
 namespace {

@@ -29,7 +29,8 @@ size_t mem_read(void *ptr, size_t size, size_t count, void *source) {
   MemoryFile *f = (MemoryFile *)source;
   size_t want = size * count, left = f->size - f->pos;
   size_t n = std::min(want, left);
-  memcpy(ptr, f->data + f->pos, n);
+  if (n > 0) // an empty file may have no buffer at all
+    memcpy(ptr, f->data + f->pos, n);
   f->pos += n;
   return size ? n / size : 0;
 }

@@ -32,6 +32,16 @@ bool platform_video_init(bool offscreen) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return false;
   }
+  // Without a display SDL falls back to drivers that show nothing: a show nobody can see or end
+  // is no show, unless the user asked for such a driver by name.
+  const char *driver = SDL_GetCurrentVideoDriver();
+  bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 ||
+                              SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "evdev") == 0);
+  if (!offscreen && invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetError("no X11 or Wayland display is available");
+    return false;
+  }
   signal(SIGINT, on_signal);
   signal(SIGTERM, on_signal);
   video_ready = true;
@@ -254,6 +264,10 @@ void platform_swap() {
   if (scaled)
     present_scaled();
   SDL_GL_SwapWindow(sdl_window);
+}
+
+const char *platform_video_error() {
+  return SDL_GetError();
 }
 
 void platform_sleep_ms(int ms) {

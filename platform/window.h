@@ -21,6 +21,7 @@ void platform_swap();            // present the back buffer (scaled to fit, if n
 // The largest rectangle x, y, w, h of a width x height picture's aspect centred in the area
 void platform_fit_rect(int width, int height, int area_w, int area_h, int rect[4]);
 void platform_sleep_ms(int ms);
+const char *platform_video_error(); // why the last window or video call failed
 
 // Events: at most one event per call; false when none is pending
 bool platform_poll_event(PlatformEvent *event);

@@ -11,6 +11,10 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth xdotool
   ffmpeg
+  # The X core fonts that SDL's message box draws with (a bare Xvfb has none to match).
+  xfonts-base
+  # libFuzzer and its sanitizer runtimes; the memory check.
+  clang libclang-rt-14-dev valgrind
 )
 
 missing=()

@@ -11,10 +11,15 @@
 #endif
 
 bool create_gl_window(bool fullscreen, int width, int height, const char *title) {
-  if (!platform_video_init(offline_mode))
+  // "Init failed!" follows; these lines say why.
+  if (!platform_video_init(offline_mode)) {
+    fprintf(stderr, "velk: no display to open a window on (%s)\n", platform_video_error());
     return false;
-  if (!platform_open_window(fullscreen, width, height, title))
+  }
+  if (!platform_open_window(fullscreen, width, height, title)) {
+    fprintf(stderr, "velk: the window cannot be opened (%s)\n", platform_video_error());
     return false;
+  }
   // Monitors take a moment to settle in a new mode.
   if (platform_mode_switched())
     platform_sleep_ms(1000);

@@ -133,7 +133,19 @@ TEST_F(Textures, FailuresEndThroughFatalErrorNamingTheFile) {
   std::vector<unsigned char> corrupt = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F'};
   corrupt.resize(300, 0x42);
   ASSERT_TRUE(write_file(dir + "/bad.jpg", corrupt));
+  // Cut in half: libjpeg only warns and pads the rest with grey, but the picture is damaged.
+  std::vector<unsigned char> noisy(64 * 64 * 3);
+  for (size_t i = 0; i < noisy.size(); i++)
+    noisy[i] = (unsigned char)(i * 7919 >> 3);
+  ASSERT_TRUE(write_jpeg(dir + "/whole.jpg", 64, 64, 3, noisy));
+  FILE *f = fopen((dir + "/whole.jpg").c_str(), "rb");
+  std::vector<unsigned char> half(100000);
+  half.resize(fread(half.data(), 1, half.size(), f) / 2);
+  fclose(f);
+  ASSERT_TRUE(write_file(dir + "/half.jpg", half));
   std::string c = dir + "/c.jpg";
+  EXPECT_EXIT(load_jpeg(dir + "/half.jpg"), ::testing::ExitedWithCode(1),
+              "half.jpg: Premature end of JPEG file");
   EXPECT_EXIT(load_jpeg(dir + "/missing.jpg"), ::testing::ExitedWithCode(1),
               "missing.jpg not found");
   EXPECT_EXIT(load_jpeg(dir + "/bad.jpg"), ::testing::ExitedWithCode(1), "bad.jpg: ");

@@ -26,10 +26,16 @@ void jpeg_error_exit(j_common_ptr info) {
   longjmp(err->escape, 1);
 }
 
-// Keeps warnings (e.g. a premature end of data, which libjpeg pads) off the terminal.
-void jpeg_quiet(j_common_ptr, int) {}
+// A warning means damaged data (a premature end of data, which libjpeg would pad with grey;
+// corrupt entropy data): the file fails as an error does. Trace messages stay quiet.
+void jpeg_warning_is_fatal(j_common_ptr info, int level) {
+  if (level < 0)
+    (*info->err->error_exit)(info);
+}
 
 } // namespace
+
+int texture_max_side = 16384;
 
 JpegImage load_jpeg(const std::string &path) {
   FILE *file = fopen(path.c_str(), "rb");
@@ -40,7 +46,7 @@ JpegImage load_jpeg(const std::string &path) {
   JpegErrorManager err;
   info.err = jpeg_std_error(&err.base);
   err.base.error_exit = jpeg_error_exit;
-  err.base.emit_message = jpeg_quiet;
+  err.base.emit_message = jpeg_warning_is_fatal;
   err.buffer = nullptr;
   if (setjmp(err.escape)) {
     std::string text = path + ": " + err.message;
@@ -52,18 +58,20 @@ JpegImage load_jpeg(const std::string &path) {
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
-  // Four-component files cannot be converted by the library: take CMYK and convert below.
-  bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_start_decompress(&info);
-
-  int width = (int)info.output_width, height = (int)info.output_height;
-  if (width < 2 || height < 2 || width > 65536 || height > 65536) {
+  // Checked before decoding starts: a damaged header can claim a size that no texture can hold,
+  // and libjpeg would allocate the whole image for a progressive file.
+  int width = (int)info.image_width, height = (int)info.image_height;
+  if (width < 2 || height < 2 || width > texture_max_side || height > texture_max_side) {
     jpeg_destroy_decompress(&info);
     fclose(file);
     fatal_error(path + ": picture size " + std::to_string(width) + "x" + std::to_string(height) +
                 " is not supported");
   }
+  // Four-component files cannot be converted by the library: take CMYK and convert below.
+  bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_start_decompress(&info);
+
   int components = info.output_components;
   JSAMPARRAY row =
       (*info.mem->alloc_sarray)((j_common_ptr)&info, JPOOL_IMAGE, width * components, 1);
@@ -109,6 +117,9 @@ int next_power_of_two(int n) {
 static void upload(const Texture *tex, const unsigned char *rgba, const std::string &what) {
   GLint max_size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+  // Pictures loaded after this one are refused before they are decoded.
+  if (max_size > 0)
+    texture_max_side = max_size;
   if (tex->width > max_size || tex->height > max_size)
     fatal_error(what + ": texture " + std::to_string(tex->width) + "x" +
                 std::to_string(tex->height) + " exceeds the GL's maximum of " +
@@ -124,6 +135,33 @@ static void upload(const Texture *tex, const unsigned char *rgba, const std::str
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+unsigned char *jpeg_texels(const std::string &path, const JpegImage &colour, const char *alpha_path,
+                           const JpegImage *alpha, int *pw, int *ph) {
+  int w = colour.width, h = colour.height;
+  if (alpha && (alpha->width != w || alpha->height != h))
+    fatal_error(std::string(alpha_path) + ": alpha picture is " + std::to_string(alpha->width) +
+                "x" + std::to_string(alpha->height) + ", " + path + " is " + std::to_string(w) +
+                "x" + std::to_string(h));
+  *pw = next_power_of_two(w);
+  *ph = next_power_of_two(h);
+  if (*pw == 0 || *ph == 0 || *pw > texture_max_side || *ph > texture_max_side)
+    fatal_error(path + ": picture size " + std::to_string(w) + "x" + std::to_string(h) +
+                " is not supported");
+  unsigned char *texels = new unsigned char[(size_t)*pw * *ph * 4];
+  memset(texels, 255, (size_t)*pw * *ph * 4);
+  for (int i = 0; i < h; i++) {
+    for (int j = 0; j < w; j++) {
+      const unsigned char *src = colour.rgb + ((size_t)i * w + j) * 3;
+      unsigned char *dst = texels + ((size_t)i * *pw + j) * 4;
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = alpha ? alpha->rgb[((size_t)i * w + j) * 3] : 255;
+    }
+  }
+  return texels;
+}
+
 Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4 scale,
                            RenderFlags flags) {
   Texture *tex = new Texture();
@@ -131,30 +169,15 @@ Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4
   if (alpha_path)
     alpha = load_jpeg(alpha_path);
   JpegImage colour = load_jpeg(path);
-  int w = colour.width, h = colour.height;
-  if (alpha_path && (alpha.width != w || alpha.height != h))
-    fatal_error(std::string(alpha_path) + ": alpha picture is " + std::to_string(alpha.width) +
-                "x" + std::to_string(alpha.height) + ", " + path + " is " + std::to_string(w) +
-                "x" + std::to_string(h));
-  int pw = next_power_of_two(w), ph = next_power_of_two(h);
-  unsigned char *texels = new unsigned char[(size_t)pw * ph * 4];
-  memset(texels, 255, (size_t)pw * ph * 4);
-  for (int i = 0; i < h; i++) {
-    for (int j = 0; j < w; j++) {
-      const unsigned char *src = colour.rgb + ((size_t)i * w + j) * 3;
-      unsigned char *dst = texels + ((size_t)i * pw + j) * 4;
-      dst[0] = src[0];
-      dst[1] = src[1];
-      dst[2] = src[2];
-      dst[3] = alpha.rgb ? alpha.rgb[((size_t)i * w + j) * 3] : 255;
-    }
-  }
+  int pw = 0, ph = 0;
+  unsigned char *texels =
+      jpeg_texels(path, colour, alpha_path, alpha_path ? &alpha : nullptr, &pw, &ph);
   glGenTextures(1, &tex->name);
   tex->flags = flags;
   tex->width = pw;
   tex->height = ph;
-  tex->scale[0] = (float)w / (float)pw * scale.x;
-  tex->scale[1] = (float)h / (float)ph * scale.y;
+  tex->scale[0] = (float)colour.width / (float)pw * scale.x;
+  tex->scale[1] = (float)colour.height / (float)ph * scale.y;
   tex->scale[2] = scale.z;
   upload(tex, texels, path);
   delete[] colour.rgb;

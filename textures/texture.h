@@ -17,9 +17,16 @@ struct JpegImage {
   int width, height;
 };
 
+// The largest texture side: GL's maximum once a texture has been made, 16384 before.
+extern int texture_max_side;
+
 // Decoding
 JpegImage load_jpeg(const std::string &path); // any colour space to RGB; fatal on failure
 int next_power_of_two(int n);                 // smallest 2^k >= n for 2..65536, else 0
+// The padded RGBA texels of a picture and its optional alpha picture (delete[] them); fatal
+// when the two differ in size or the padded size exceeds texture_max_side. No GL involved.
+unsigned char *jpeg_texels(const std::string &path, const JpegImage &colour, const char *alpha_path,
+                           const JpegImage *alpha, int *pw, int *ph);
 
 // Constructors: each leaves the texture bound and draws one loading frame
 Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4 scale,
