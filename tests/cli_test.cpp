@@ -361,11 +361,12 @@ bool wait_for_exit(pid_t pid, int seconds, int *status) {
 }
 
 // Sends keys to the show's window. The show may quit on a key press before xdotool sends the
-// release, which then fails with BadWindow; so xdotool's status says nothing.
+// release, which then fails with BadWindow; so xdotool's status says nothing, and the keys are
+// let go on the server afterwards (a key left down would reach the next show's window).
 void send_keys(Window window, const std::string &keys) {
   std::string id = std::to_string(window);
-  std::string cmd =
-      "xdotool windowfocus --sync " + id + " key --window " + id + " " + keys + " 2>/dev/null";
+  std::string cmd = "xdotool windowfocus --sync " + id + " key --window " + id + " " + keys +
+                    " 2>/dev/null; xdotool keyup " + keys + " 2>/dev/null";
   (void)!system(cmd.c_str());
 }
 

@@ -122,10 +122,13 @@ bool answer_message_boxes() {
   return seen;
 }
 
+// xdotool types into the focused window through the server's own keyboard: when the show quits
+// on the press, the release never comes and Escape stays down, and the next show's window would
+// find it pressed and quit at once. The key is let go on the server afterwards.
 void press_escape_on_show() {
   (void)!system("for id in $(xdotool search --name '^VELK$' 2>/dev/null); do"
                 "  timeout 10 xdotool windowfocus --sync $id key --window $id Escape 2>/dev/null;"
-                "done");
+                "done; xdotool keyup Escape 2>/dev/null");
 }
 
 // Runs the program with these arguments and environment changes ("NAME=value" sets, "NAME"
