@@ -1,6 +1,7 @@
 // Six views from the reflective object, redrawn as a mirrored sphere-map disc into rt_reflection.
 #include "effects/environment.h"
 #include "base/settings.h"
+#include "effects/quad.h"
 #include "geometry/mesh.h"
 #include "render/apply.h"
 #include "render/bind.h"
@@ -105,22 +106,8 @@ void overlay(Texture *texture, RenderFlags flags) {
     glDisable(GL_BLEND);
   }
   bind_texture(texture, flags);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_FOG);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 1);
-  glVertex3f(-1, -1, 1.001f);
-  glTexCoord2f(1, 1);
-  glVertex3f(1, -1, 1.001f);
-  glTexCoord2f(1, 0);
-  glVertex3f(1, 1, 1.001f);
-  glTexCoord2f(0, 0);
-  glVertex3f(-1, 1, 1.001f);
-  glEnd();
+  plain_2d_state();
+  draw_full_screen_quad();
 }
 
 } // namespace
@@ -156,24 +143,14 @@ void build_reflection_map(Texture *overlay_a, RenderFlags flags_a, Texture *over
   begin_ortho(0);
   glViewport(0, 0, 256, 256);
   glScalef(-1, 1, 1);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_FOG);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
+  plain_2d_state();
   glDisable(GL_POLYGON_SMOOTH);
   glColor4f(1, 1, 1, 1);
 
   // Outside the disc: the colour at the centre of the back view.
   bind_texture(rt_cube[5], 0);
-  glBegin(GL_POLYGON);
   glTexCoord2f(0.5f, 0.5f);
-  glVertex3f(-1, -1, 1.001f);
-  glVertex3f(1, -1, 1.001f);
-  glVertex3f(1, 1, 1.001f);
-  glVertex3f(-1, 1, 1.001f);
-  glEnd();
+  fill_full_screen();
   back_ring();
 
   // Later views cover earlier ones where they overlap on the disc.

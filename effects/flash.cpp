@@ -1,5 +1,6 @@
 // A full-screen additive quad whose brightness falls linearly after each beat.
 #include "effects/flash.h"
+#include "effects/quad.h"
 #include "render/state.h"
 
 #include <GL/gl.h>
@@ -13,18 +14,10 @@ float beat_flash_level(float time, float peak, float rate, float decay) {
 void draw_beat_flash(float time, float peak, float rate, float decay) {
   float f = beat_flash_level(time, peak, rate, decay);
   begin_ortho(0);
-  glDisable(GL_FOG);
+  plain_2d_state();
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
   glColor4f(f, f, f, 1);
-  glBegin(GL_POLYGON);
-  glVertex3f(-1, 1, 1.001f);
-  glVertex3f(1, 1, 1.001f);
-  glVertex3f(1, -1, 1.001f);
-  glVertex3f(-1, -1, 1.001f);
-  glEnd();
+  fill_full_screen();
 }

@@ -1,6 +1,7 @@
 // Screen quads, the zoom blur's reduced copies and the glow, all through the window's corner.
 #include "effects/screen.h"
 #include "base/settings.h"
+#include "effects/quad.h"
 #include "render/apply.h"
 #include "render/bind.h"
 #include "render/state.h"
@@ -24,29 +25,6 @@ void select_blend(RenderFlags flags) {
   blend_factors(mode, &src, &dst);
   glEnable(GL_BLEND);
   glBlendFunc(src, dst);
-}
-
-void plain_quad_state() {
-  glDisable(GL_LIGHTING);
-  glDisable(GL_FOG);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
-}
-
-// t = 0 at the top: pictures stored top row first stand upright.
-void screen_quad() {
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 1);
-  glVertex3f(-1, -1, 1.001f);
-  glTexCoord2f(1, 1);
-  glVertex3f(1, -1, 1.001f);
-  glTexCoord2f(1, 0);
-  glVertex3f(1, 1, 1.001f);
-  glTexCoord2f(0, 0);
-  glVertex3f(-1, 1, 1.001f);
-  glEnd();
 }
 
 // Texture coordinates (s0, t0)-(s1, t1) over the rectangle (x0, y0)-(x1, y1).
@@ -104,9 +82,9 @@ void draw_screen_quad(Texture *texture, float shift_s, float shift_t, float divi
   glRotatef(angle, 0, 0, 1);
   glTranslatef(-0.5f, -0.5f, 0);
   glMatrixMode(GL_MODELVIEW);
-  plain_quad_state();
+  plain_2d_state();
   glColor4f(brightness, brightness, brightness, brightness);
-  screen_quad();
+  draw_full_screen_quad();
   restore_render_state();
 }
 
@@ -120,9 +98,9 @@ void draw_letterbox_image(Texture *texture, float brightness, RenderFlags flags)
   glTranslatef(0, 0.125f, 1);
   glScalef(1, 0.75f, 1);
   glMatrixMode(GL_MODELVIEW);
-  plain_quad_state();
+  plain_2d_state();
   glColor4f(brightness, brightness, brightness, brightness);
-  screen_quad();
+  draw_full_screen_quad();
   restore_render_state();
 }
 
@@ -134,11 +112,7 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
   glEnable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
+  plain_2d_state();
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glMatrixMode(GL_PROJECTION);
@@ -174,11 +148,7 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
+  plain_2d_state();
   glEnable(GL_TEXTURE_2D);
   bind_texture(target, 0);
   glColor4f(1, 1, 1, 1);
@@ -191,14 +161,9 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
 void draw_zoom_blur(Texture *target, float brightness, RenderFlags flags) {
   save_render_state();
   bind_texture(target, flags);
-  glDisable(GL_FOG);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
+  plain_2d_state();
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glMatrixMode(GL_PROJECTION);

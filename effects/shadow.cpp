@@ -1,5 +1,6 @@
 // Depth-pass stencil shadows: silhouette walls in a display list per caster, one darkening quad.
 #include "effects/shadow.h"
+#include "effects/quad.h"
 
 #include <GL/gl.h>
 
@@ -102,17 +103,10 @@ void darken_shadows(float alpha) {
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glStencilFunc(GL_NOTEQUAL, 0, ~0u);
   glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
+  plain_2d_state();
   glDisable(GL_TEXTURE_2D);
-  glDisable(GL_LIGHTING);
   begin_ortho(0);
-  glBegin(GL_POLYGON);
-  glVertex3f(-1, -1, 1.001f);
-  glVertex3f(1, -1, 1.001f);
-  glVertex3f(1, 1, 1.001f);
-  glVertex3f(-1, 1, 1.001f);
-  glEnd();
+  fill_full_screen();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);

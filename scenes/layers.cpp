@@ -4,6 +4,7 @@
 #include "debug/screenshot.h"
 #include "effects/flare.h"
 #include "effects/flash.h"
+#include "effects/quad.h"
 #include "effects/screen.h"
 #include "geometry/assets.h"
 #include "geometry/draw.h"
@@ -14,20 +15,6 @@
 
 #include <GL/gl.h>
 #include <cmath>
-
-// The overlay's full-viewport quad; t = 0 at the top, so pictures stand upright.
-static void screen_quad() {
-  glBegin(GL_POLYGON);
-  glTexCoord2f(0, 1);
-  glVertex3f(-1, -1, 1.001f);
-  glTexCoord2f(1, 1);
-  glVertex3f(1, -1, 1.001f);
-  glTexCoord2f(1, 0);
-  glVertex3f(1, 1, 1.001f);
-  glTexCoord2f(0, 0);
-  glVertex3f(-1, 1, 1.001f);
-  glEnd();
-}
 
 void draw_frame_overlay(float a, float dx, float dy, float s) {
   float t = current_time;
@@ -42,12 +29,7 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   draw_transition_layer(t);
 
   begin_ortho(0);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_FOG);
-  glDisable(GL_TEXTURE_GEN_S);
-  glDisable(GL_TEXTURE_GEN_T);
+  plain_2d_state();
 
   // Grain: the noise picture at a new random offset every frame, added.
   bind_texture(tex_noise, 0);
@@ -61,7 +43,7 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   glColor4f(g, g, g, 1);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  screen_quad();
+  draw_full_screen_quad();
 
   // Canvas: the picture times 1 - a * canvas.
   bind_texture(tex_canvas, 0);
@@ -74,7 +56,7 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   glMatrixMode(GL_MODELVIEW);
   glColor4f(a, a, a, 1);
   glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-  screen_quad();
+  draw_full_screen_quad();
 
   draw_letterbox_image(tex_border, 1, RF_MULTIPLY);
 }
