@@ -8,6 +8,7 @@
 #include "shell/offline.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
+#include "shell/show.h"
 #include "shell/window_gl.h"
 
 #include <GL/gl.h>

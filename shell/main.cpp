@@ -1,17 +1,14 @@
-// Program entry: the command line, start-up in its fixed order, the frame loop and shutdown.
+// Program entry: the command line, the mode it asks for, the live frame loop and shutdown.
 #include "audio/music.h"
 #include "base/data_path.h"
 #include "base/settings.h"
-#include "debug/overlay.h"
 #include "debug/screenshot.h"
-#include "geometry/assets.h"
 #include "platform/window.h"
-#include "render/state.h"
-#include "scenes/timeline.h"
 #include "shell/keys.h"
 #include "shell/offline.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
+#include "shell/show.h"
 #include "shell/window_gl.h"
 
 #include <CLI/CLI.hpp>
@@ -40,24 +37,6 @@ bool parse_size(const std::string &text, int *w, int *h) {
   return sscanf(text.c_str(), "%dx%d%c", w, h, &extra) == 2;
 }
 
-} // namespace
-
-// Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
-void start_show(bool pause) {
-  load_assets();
-  warm_up_scenes();
-  reset_render_state(&black);
-  while (reset_calls < 8)
-    reset_render_state(&black);
-  swap_buffers();
-  if (pause)
-    platform_sleep_ms(2000);
-  music_started++;
-  start_music(data_path("demo3.ogg").c_str(), 128.0f, loop_music);
-}
-
-namespace {
-
 void frame_loop() {
   while (!quit_requested) {
     PlatformEvent event;
@@ -65,14 +44,8 @@ void frame_loop() {
       window_proc(event);
       continue;
     }
-    run_timeline();
-    if (show_info) {
-      int ms = music_ms();
-      draw_info_overlay(demo_time(), ms);
-    }
-    take_requested_screenshots();
+    draw_live_frame();
     swap_buffers();
-    check_gl_error();
   }
 }
 

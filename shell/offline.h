@@ -2,11 +2,6 @@
 #pragma once
 #include <string>
 
-// Loading, warm-up and the black frames before the music; the fixed pause only when asked.
-void start_show(bool pause);
-// Draws the frame for a music position (ms): the spectrum and the grain of that moment alone.
-void draw_offline_frame(double ms);
-
 // The whole show with its music into ffmpeg; the exit status (0, 1 on failure, 130 on Ctrl+C)
 int export_video(const std::string &path, int fps);
 // Start-up time and frame times per scene; per-frame CSV and SVG chart when csv_path is given

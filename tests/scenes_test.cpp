@@ -13,6 +13,7 @@
 #include "scenes/timeline.h"
 #include "shell/loading.h"
 #include "shell/setup.h"
+#include "shell/show.h"
 #include "shell/window_gl.h"
 #include "tests/fixtures.h"
 #include "textures/texture.h"
@@ -41,12 +42,9 @@ Frame read_frame() {
   return f;
 }
 
-// The frame of demo time t, drawn as the offline modes draw it.
+// The frame of demo time t, drawn by the offline modes' own path (a GL error ends the run there).
 Frame frame_at(float t) {
-  sound_offline_set_ms(t * 7500.0);
-  demo_srand((unsigned)(t * 7500.0) + 1u);
-  draw_frame_at(t);
-  EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR) << "t = " << t;
+  draw_offline_frame(t * 7500.0);
   return read_frame();
 }
 
@@ -139,17 +137,12 @@ protected:
     ASSERT_TRUE(write_solid_jpeg(dir + "/enevi2.jpg", 16, 16, 0, 0, 0));
     ASSERT_TRUE(write_solid_jpeg(dir + "/flare1.jpg", 16, 16, 0, 0, 0));
     choose_data_dir(dir, "scenes_test");
-    load_assets();
-    warm_up_scenes();
+    sound_output_choice = SOUND_OFFLINE;
+    start_show(false);
     tuet_feedback = shadow_list_feedback(mesh_tuet);
     fisu_feedback = shadow_list_feedback(mesh_fisu);
     kivet_feedback = shadow_list_feedback(mesh_kivet);
     nero_feedback = shadow_list_feedback(mesh_nero);
-    while (reset_calls < 8)
-      reset_render_state(&black);
-    music_started++;
-    sound_output_choice = SOUND_OFFLINE;
-    start_music(data_path("demo3.ogg").c_str(), 128.0f, false);
   }
   static void TearDownTestSuite() {
     if (embedded_data_built)

@@ -3,12 +3,9 @@
 #include "audio/music.h"
 #include "base/data_path.h"
 #include "base/settings.h"
-#include "geometry/assets.h"
-#include "render/random.h"
-#include "render/state.h"
-#include "scenes/timeline.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
+#include "shell/show.h"
 
 #include <GL/gl.h>
 #include <cstdio>
@@ -47,28 +44,16 @@ TEST(Soak, TenPassesWithoutGlErrorsOrGrowingMemory) {
   launch.loop = true;
   choose_data_dir(VELK_DATA, nullptr);
   init_demo();
-  load_assets();
-  warm_up_scenes();
-  while (reset_calls < 8)
-    reset_render_state(&black);
-  swap_buffers();
-  music_started++;
-  start_music(data_path("demo3.ogg").c_str(), 128.0f, true);
+  start_show(false);
 
   const int fps = soak_fps();
   const int frames = 270 * fps; // 36 patterns of 7.5 s
   std::vector<long> resident;
-  int gl_errors = 0;
   for (int pass = 0; pass < 10; pass++) {
+    // The looping stream starts over: each pass is the show from its start. A GL error ends
+    // the run with the program's own message and status 1.
     for (int i = 0; i < frames; i++) {
-      // The looping stream starts over: each pass is the show from its start.
-      double ms = i * 1000.0 / fps;
-      sound_offline_set_ms(ms);
-      demo_srand((unsigned)ms + 1u);
-      run_timeline();
-      GLenum error = glGetError();
-      if (error != GL_NO_ERROR && gl_errors++ < 10)
-        ADD_FAILURE() << "GL error " << error << " at pattern " << ms / 7500.0;
+      draw_offline_frame(i * 1000.0 / fps);
       swap_buffers();
     }
     glFinish();
@@ -76,7 +61,6 @@ TEST(Soak, TenPassesWithoutGlErrorsOrGrowingMemory) {
     printf("pass %d: %d frames, resident %.2f MB\n", pass + 1, frames, resident.back() / 1048576.0);
     fflush(stdout);
   }
-  EXPECT_EQ(gl_errors, 0);
   // After the second pass everything the show makes once has been made.
   EXPECT_LE(std::labs(resident[9] - resident[1]), 2L << 20)
       << "after pass 2: " << resident[1] << " bytes, at the end: " << resident[9];

@@ -1,0 +1,45 @@
+// The show's start-up sequence and the frame every mode draws, live or offline.
+#include "shell/show.h"
+#include "audio/music.h"
+#include "base/data_path.h"
+#include "base/settings.h"
+#include "debug/overlay.h"
+#include "debug/screenshot.h"
+#include "geometry/assets.h"
+#include "platform/window.h"
+#include "render/random.h"
+#include "render/state.h"
+#include "scenes/timeline.h"
+#include "shell/shell.h"
+
+// Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
+void start_show(bool pause) {
+  load_assets();
+  warm_up_scenes();
+  reset_render_state(&black);
+  while (reset_calls < 8)
+    reset_render_state(&black);
+  swap_buffers();
+  if (pause)
+    platform_sleep_ms(2000);
+  music_started++;
+  start_music(data_path("demo3.ogg").c_str(), 128.0f, loop_music);
+}
+
+void draw_live_frame() {
+  run_timeline();
+  if (show_info) {
+    int ms = music_ms();
+    draw_info_overlay(demo_time(), ms);
+  }
+  take_requested_screenshots();
+  check_gl_error();
+}
+
+void draw_offline_frame(double ms) {
+  sound_offline_set_ms(ms);
+  // The grain's random draws depend only on the frame's time.
+  demo_srand((unsigned)ms + 1u);
+  run_timeline();
+  check_gl_error();
+}

@@ -1,0 +1,10 @@
+// The show's one path: its start once the window is open, then one frame at a time, drawn on the
+// music clock (the live show) or at a given music position (--render, --export, --benchmark).
+#pragma once
+
+// Loading, warm-up and the black frames before the music; the fixed pause only when asked.
+void start_show(bool pause);
+
+// Frames; each checks for GL errors and leaves presenting it to the caller
+void draw_live_frame();             // at the music's position, with overlay and screenshots
+void draw_offline_frame(double ms); // at this music position: its spectrum and grain alone
