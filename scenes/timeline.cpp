@@ -6,6 +6,47 @@
 
 float current_time = 0;
 
+namespace {
+
+// One row of the scene table: a scene as the timeline, the warm-up and the benchmark know it.
+struct SceneEntry {
+  SceneId id;
+  const char *name;
+  void (*draw)(float local_time);                            // a scene without shadows
+  void (*draw_shadowed)(float local_time, RenderFlags mode); // a shadow-casting scene
+};
+
+// From 36 on nothing is drawn but black.
+void draw_black(float) {
+  reset_render_state(&black);
+}
+
+// Every scene, in SceneId order. A shadow-casting scene takes its timeline row's mode, and the
+// warm-up compiles its shadow volumes before the music starts.
+constexpr SceneEntry scene_table[] = {
+    {SCENE_NONE, "none", draw_black, nullptr},
+    {SCENE_OPENING, "opening", scene_opening, nullptr},
+    {SCENE_DUNES, "dunes", scene_dunes, nullptr},
+    {SCENE_STONES, "stones", nullptr, scene_stones},
+    {SCENE_CROSS, "cross", scene_cross, nullptr},
+    {SCENE_CUBES, "cubes", scene_cubes, nullptr},
+    {SCENE_PILLARS, "pillars", nullptr, scene_pillars},
+    {SCENE_SILHOUETTE_RAYS, "silhouette", scene_silhouette_rays, nullptr},
+    {SCENE_HALL, "hall", scene_hall, nullptr},
+    {SCENE_CLOSING, "closing", scene_closing, nullptr},
+};
+
+constexpr bool scene_table_in_id_order() {
+  int n = sizeof scene_table / sizeof scene_table[0];
+  for (int i = 0; i < n; i++)
+    if (scene_table[i].id != i)
+      return false;
+  return n == SCENE_COUNT;
+}
+static_assert(scene_table_in_id_order(), "one row per SceneId, in its order");
+
+} // namespace
+
 static const TimelineRow timeline_rows[] = {
     {-1e30f, 9.5f, SCENE_OPENING, 0.0f, 0},
     {9.5f, 13.5f, SCENE_DUNES, 9.5f, 0},
@@ -34,40 +75,16 @@ SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
   return SCENE_NONE;
 }
 
+const char *scene_name(SceneId scene) {
+  return scene_table[scene].name;
+}
+
 static void draw_scene(SceneId scene, float local_time, RenderFlags mode) {
-  switch (scene) {
-  case SCENE_OPENING:
-    scene_opening(local_time);
-    break;
-  case SCENE_DUNES:
-    scene_dunes(local_time);
-    break;
-  case SCENE_STONES:
-    scene_stones(local_time, mode);
-    break;
-  case SCENE_CROSS:
-    scene_cross(local_time);
-    break;
-  case SCENE_CUBES:
-    scene_cubes(local_time);
-    break;
-  case SCENE_PILLARS:
-    scene_pillars(local_time, mode);
-    break;
-  case SCENE_SILHOUETTE_RAYS:
-    scene_silhouette_rays(local_time);
-    break;
-  case SCENE_HALL:
-    scene_hall(local_time);
-    break;
-  case SCENE_CLOSING:
-    scene_closing(local_time);
-    break;
-  case SCENE_NONE:
-    // From 36 on nothing is drawn but black.
-    reset_render_state(&black);
-    break;
-  }
+  const SceneEntry &entry = scene_table[scene];
+  if (entry.draw_shadowed)
+    entry.draw_shadowed(local_time, mode);
+  else
+    entry.draw(local_time);
 }
 
 void draw_frame_at(float t) {
@@ -85,6 +102,7 @@ void run_timeline() {
 }
 
 void warm_up_scenes() {
-  scene_pillars(0, RF_SHADOW_BUILD);
-  scene_stones(0, RF_SHADOW_BUILD);
+  for (const SceneEntry &entry : scene_table)
+    if (entry.draw_shadowed)
+      entry.draw_shadowed(0, RF_SHADOW_BUILD);
 }

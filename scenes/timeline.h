@@ -13,6 +13,7 @@ enum SceneId {
   SCENE_SILHOUETTE_RAYS,
   SCENE_HALL,
   SCENE_CLOSING,
+  SCENE_COUNT
 };
 
 // One row of the dispatch table: [start, end) in patterns.
@@ -27,7 +28,8 @@ extern float current_time; // demo time of the frame being drawn, in patterns
 
 // Dispatch
 SceneId timeline_select(float t, float *local_time, RenderFlags *mode); // SCENE_NONE from 36
-void run_timeline();         // reads the clock, updates the analysis, draws the frame
-void draw_frame_at(float t); // the same for a time already read (offline modes)
-// Compiles the shadow volumes of the two shadow-casting scenes before the music starts
+const char *scene_name(SceneId scene); // its row's name, as the benchmark prints it
+void run_timeline();                   // reads the clock, updates the analysis, draws the frame
+void draw_frame_at(float t);           // the same for a time already read (offline modes)
+// Compiles the shadow volumes of every shadow-casting scene before the music starts
 void warm_up_scenes();

@@ -25,31 +25,6 @@ namespace {
 const int SHOW_FPS = 30;
 const double SHOW_MS = 36 * 7500.0; // the timeline's 36 patterns
 
-const char *scene_name(SceneId id) {
-  switch (id) {
-  case SCENE_OPENING:
-    return "opening";
-  case SCENE_DUNES:
-    return "dunes";
-  case SCENE_STONES:
-    return "stones";
-  case SCENE_CROSS:
-    return "cross";
-  case SCENE_CUBES:
-    return "cubes";
-  case SCENE_PILLARS:
-    return "pillars";
-  case SCENE_SILHOUETTE_RAYS:
-    return "silhouette";
-  case SCENE_HALL:
-    return "hall";
-  case SCENE_CLOSING:
-    return "closing";
-  default:
-    return "none";
-  }
-}
-
 struct FrameTime {
   double show_ms;
   SceneId scene;
