@@ -2,7 +2,6 @@
 #include "render/bind.h"
 #include "base/settings.h"
 #include "render/apply.h"
-#include "textures/texture.h"
 
 #include <GL/gl.h>
 

@@ -1,8 +1,14 @@
-// Binding a texture: filters, wrap, coordinate generation, MODULATE and the texture matrix.
+// The texture record and its binding: filters, wrap, coordinate generation, MODULATE, matrix.
 #pragma once
 #include "render/flags.h"
 
-struct Texture;
+// One texture; textures/ makes them, from files or pixels.
+struct Texture {
+  unsigned name;     // GL texture name
+  float scale[3];    // s, t, r of the texture matrix
+  int width, height; // size of the GL image in texels (padded to powers of two)
+  RenderFlags flags; // the texture's own flags, applied when bound
+};
 
 // Sets the whole texturing state from the texture's flags, then the caller's
 void bind_texture(const Texture *texture, RenderFlags flags);

@@ -1,16 +1,10 @@
-// Texture records and their constructors: JPEG files, noise, generated pixels.
+// Texture constructors (the record is in render/bind.h): JPEG files, noise, generated pixels.
 #pragma once
+#include "render/bind.h"
 #include "render/flags.h"
 #include "render/state.h"
 
 #include <string>
-
-struct Texture {
-  unsigned name;     // GL texture name
-  float scale[3];    // s, t, r of the texture matrix
-  int width, height; // size of the GL image in texels (padded to powers of two)
-  RenderFlags flags; // the texture's own flags, applied when bound
-};
 
 struct JpegImage {
   unsigned char *rgb; // width * height * 3 bytes, top row first; free with delete[]
