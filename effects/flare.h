@@ -1,5 +1,6 @@
 // The lens flare: a rayed glow at the light and a chain of ghosts through the screen centre.
 #pragma once
+#include "geometry/flare_textures.h" // its textures, made with the other assets
 
 // One ghost or glow of the chain.
 struct FlareElement {
@@ -8,10 +9,6 @@ struct FlareElement {
   float position; // 1 = at the light, 0 = screen centre, negative = beyond it
 };
 extern const FlareElement flare_elements[23];
-
-// Textures (flare_tex itself lives with the other assets)
-void make_flare_textures();                                // entries 0..3 of flare_tex
-void flare_texture_pixels(int entry, unsigned char *rgba); // 512x512 (entry 0) or 128x128
 
 // Drawing, in normalised device coordinates of the current viewport
 float flare_element_colour(float x, float y, int texture, float brightness);

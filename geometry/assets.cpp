@@ -1,7 +1,7 @@
 // The asset loading sequence: pictures first, in the order of the loading animation.
 #include "geometry/assets.h"
 #include "base/data_path.h"
-#include "effects/flare.h"
+#include "geometry/flare_textures.h"
 #include "geometry/procedural.h"
 
 Texture *tex_flare1, *tex_hiekka, *tex_hiekka2, *tex_desert1, *tex_salty;
