@@ -24,34 +24,34 @@ const ModelEntry model_table[10] = {
 };
 
 const PictureEntry picture_table[28] = {
-    {"flare1.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_flare1},
-    {"hiekka.jpg", nullptr, {-0.5f, -0.5f, 1, 0}, RF_MIPMAP, &tex_hiekka},
-    {"hiekka2.jpg", nullptr, {1, 1, 1, 0}, RF_MIPMAP, &tex_hiekka2},
-    {"desert1.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_desert1},
-    {"salty.jpg", nullptr, {1, 1, 1, 0}, RF_MIPMAP, &tex_salty},
-    {"taevas.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas},
-    {"taevas2.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas2},
-    {"taevas3.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas3},
-    {"freud.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_freud},
-    {"kiss.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_kiss},
-    {"cranium.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_cranium},
-    {"gold.jpg", nullptr, {1, 1, 1, 0}, RF_TEXGEN_SPHERE, &tex_gold},
-    {"inverse.jpg", nullptr, {1, 1, 1, 0}, RF_TEXGEN_SPHERE, &tex_inverse},
-    {"zarquen.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_zarquen},
-    {"kurli.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_kurli},
-    {"visu.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_visu},
-    {"elbee.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_elbee},
-    {"kivitex.jpg", "kivialph.jpg", {4, 2, 2, 0}, 0, &tex_kivitex},
-    {"canvas.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_canvas},
-    {"border.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_border},
-    {"sprite1.jpg", "sprite1a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite1},
-    {"sprite2.jpg", "sprite2a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite2},
-    {"sprite3.jpg", "sprite3a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite3},
-    {"pallo.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_pallo},
-    {"sumu.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_sumu},
-    {"kivi2.jpg", nullptr, {0.03f, 0.03f, 0.03f, 0}, 0, &tex_kivi2},
-    {"enevi.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_enevi},
-    {"enevi2.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &flare_tex[4]},
+    {"flare1.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_flare1},           // glint
+    {"hiekka.jpg", nullptr, {-0.5f, -0.5f, 1, 0}, RF_MIPMAP, &tex_hiekka},  // fine sand
+    {"hiekka2.jpg", nullptr, {1, 1, 1, 0}, RF_MIPMAP, &tex_hiekka2},        // coarse sand
+    {"desert1.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_desert1},         // desert landscape
+    {"salty.jpg", nullptr, {1, 1, 1, 0}, RF_MIPMAP, &tex_salty},            // salt flat
+    {"taevas.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas},                  // clear sky
+    {"taevas2.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas2},                // hazy sky
+    {"taevas3.jpg", nullptr, {3, 1, 1, 0}, 0, &tex_taevas3},                // dusk sky
+    {"freud.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_freud},                    // sepia bust
+    {"kiss.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_kiss},                      // two heads
+    {"cranium.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_cranium},                // skull
+    {"gold.jpg", nullptr, {1, 1, 1, 0}, RF_TEXGEN_SPHERE, &tex_gold},       // gold sphere map
+    {"inverse.jpg", nullptr, {1, 1, 1, 0}, RF_TEXGEN_SPHERE, &tex_inverse}, // inverted sphere map
+    {"zarquen.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_zarquen},         // title
+    {"kurli.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_kurli},             // credit: code
+    {"visu.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_visu},               // credit: graphics
+    {"elbee.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_elbee},             // credit: music
+    {"kivitex.jpg", "kivialph.jpg", {4, 2, 2, 0}, 0, &tex_kivitex},        // weathered stone, holes
+    {"canvas.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_canvas},                 // weave
+    {"border.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_border},                 // frame
+    {"sprite1.jpg", "sprite1a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite1}, // soft dot
+    {"sprite2.jpg", "sprite2a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite2}, // ring
+    {"sprite3.jpg", "sprite3a.jpg", {1, 1, 1, 0}, RF_CLAMP, &tex_sprite3}, // star
+    {"pallo.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_pallo},                   // ball
+    {"sumu.jpg", nullptr, {1, 1, 1, 0}, 0, &tex_sumu},                     // mist
+    {"kivi2.jpg", nullptr, {0.03f, 0.03f, 0.03f, 0}, 0, &tex_kivi2},       // granite
+    {"enevi.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &tex_enevi},            // reflection tint
+    {"enevi2.jpg", nullptr, {1, 1, 1, 0}, RF_CLAMP, &flare_tex[4]},        // reflection highlights
 };
 
 void load_assets() {
