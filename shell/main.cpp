@@ -6,6 +6,7 @@
 #include "debug/screenshot.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
+#include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
 #include "shell/keys.h"
@@ -65,10 +66,14 @@ void frame_loop() {
       window_proc(event);
       continue;
     }
+    bool paused = music_paused();
+    // A held frame keeps its grain, as the offline frames do: it can be studied and shot twice.
+    if (paused)
+      demo_srand((unsigned)music_ms_exact() + 1u);
     run_timeline();
     if (show_info) {
       int ms = music_ms();
-      draw_info_overlay(demo_time(), ms);
+      draw_info_overlay(demo_time(), ms, paused);
     }
     take_requested_screenshots();
     swap_buffers();

@@ -2,6 +2,7 @@
 #include "tests/fixtures.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -332,13 +333,18 @@ private:
 };
 
 // Starts the show in a window, in the folder dir, on music far longer than any test: the show
-// cannot end by itself while a test drives it.
-pid_t start_windowed_show(const std::string &dir) {
+// cannot end by itself while a test drives it. Its standard output goes to said, if given.
+pid_t start_windowed_show(const std::string &dir, const std::string &said = "") {
   std::string data = make_fixture_data_dir(90.0);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0)
       _exit(127);
+    if (!said.empty()) {
+      int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0)
+        _exit(127);
+    }
     execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
           data.c_str(), (char *)nullptr);
     _exit(127);
@@ -451,6 +457,105 @@ TEST(Show, OverlayAndBothScreenshots) {
         lit += bmp[54 + (y * 640 + x) * 3] > 60;
     EXPECT_GT(lit, 500) << path;
   }
+}
+
+std::string file_text(const std::string &path) {
+  std::string text;
+  FILE *f = fopen(path.c_str(), "r");
+  char buf[512];
+  while (f && fgets(buf, sizeof buf, f))
+    text += buf;
+  if (f)
+    fclose(f);
+  return text;
+}
+
+// The times in seconds of the show's lines that contain what, in its standard output so far.
+std::vector<double> said_times(const std::string &path, const char *what) {
+  std::vector<double> times;
+  FILE *f = fopen(path.c_str(), "r");
+  char line[256];
+  while (f && fgets(line, sizeof line, f)) {
+    const char *at = strstr(line, what), *open = strchr(line, '(');
+    if (at && open)
+      times.push_back(atof(open + 1));
+  }
+  if (f)
+    fclose(f);
+  return times;
+}
+
+// Space, then screenshots and single frames while paused: the clock holds (two shots a second
+// apart are the same picture), a step moves it by 1/60 s and back again to the same picture,
+// Page Down seeks while paused, and Space goes on from where the clock stood.
+TEST(Show, PauseHoldsAndStepsByTheFrame) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  std::string dir = make_temp_dir("pause");
+  const std::string said = dir + "/said.txt";
+  pid_t pid = start_windowed_show(dir, said);
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
+  }
+  const size_t size = 54 + 640 * 480 * 3;
+  auto shot = [&](int n) { return dir + "/zrq0000" + std::to_string(n) + ".bmp"; };
+  auto wait_until = [&](auto done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+      usleep(50000);
+    return done();
+  };
+  auto take_shot = [&](int n) {
+    send_keys(window, "s");
+    return wait_until([&] {
+      struct stat st;
+      return stat(shot(n).c_str(), &st) == 0 && (size_t)st.st_size == size;
+    });
+  };
+  auto press_and_hear = [&](const std::string &key, const char *what, size_t count) {
+    send_keys(window, key);
+    return wait_until([&] { return said_times(said, what).size() >= count; });
+  };
+  bool ok = press_and_hear("space", "paused at", 1) && take_shot(0);
+  usleep(1000000);
+  ok = ok && take_shot(1) && press_and_hear("period", "frame at", 1) && take_shot(2) &&
+       press_and_hear("comma", "frame at", 2) && take_shot(3);
+  ok = ok && (send_keys(window, "Next"), press_and_hear("period", "frame at", 3)) &&
+       press_and_hear("space", "playing from", 1);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(ok) << "a key had no effect in 60 s; the show said:\n" << file_text(said);
+
+  const double frame = 1.0 / 60.0;
+  std::vector<double> paused = said_times(said, "paused at"), steps = said_times(said, "frame at"),
+                      playing = said_times(said, "playing from");
+  EXPECT_GT(paused[0], 0.0);
+  EXPECT_NEAR(steps[0], paused[0] + frame, 0.0015);
+  EXPECT_NEAR(steps[1], paused[0], 0.0015);
+  // Page Down went to the next whole pattern (7.5 s) from where the clock stood.
+  EXPECT_NEAR(steps[2], (std::floor(paused[0] / 7.5) + 1) * 7.5 + frame, 0.0015);
+  EXPECT_NEAR(playing[0], steps[2], 0.0015);
+
+  std::vector<std::vector<unsigned char>> shots(4);
+  for (int n = 0; n < 4; n++) {
+    FILE *f = fopen(shot(n).c_str(), "rb");
+    ASSERT_TRUE(f) << shot(n);
+    shots[n].resize(size);
+    ASSERT_EQ(fread(shots[n].data(), 1, size, f), size);
+    fclose(f);
+  }
+  EXPECT_TRUE(shots[0] == shots[1]) << "the picture changed while paused";
+  EXPECT_FALSE(shots[0] == shots[2]) << "a step forward did not change the picture";
+  EXPECT_TRUE(shots[0] == shots[3]) << "a step forward and back is not the same picture";
 }
 
 // Xvfb cannot switch the display mode: the show covers the screen and scales its frames.
