@@ -240,6 +240,21 @@ TEST_F(Diagnostics, DepthOfFieldShotUsesTheDepthKeptBeforeTheTransitionLayer) {
   EXPECT_EQ(take_screenshot_requests(), SHOT_NONE);
 }
 
+// Blocks averaged with rounding, rows kept in order; a factor of 1 copies.
+TEST(Capture, AverageDown) {
+  const unsigned char rgb[2 * 4 * 3] = {
+      0, 10, 255, 1, 11, 255, 100, 0, 0, 100, 0, 0, // bottom row
+      0, 10, 255, 2, 12, 254, 200, 0, 1, 100, 0, 0, // top row
+  };
+  unsigned char out[2 * 3];
+  average_down(rgb, 4, 2, 2, out);
+  const unsigned char want[2 * 3] = {1, 11, 255, 125, 0, 0};
+  EXPECT_EQ(std::vector<unsigned char>(out, out + 6), std::vector<unsigned char>(want, want + 6));
+  unsigned char same[2 * 4 * 3];
+  average_down(rgb, 4, 2, 1, same);
+  EXPECT_EQ(std::vector<unsigned char>(same, same + 24), std::vector<unsigned char>(rgb, rgb + 24));
+}
+
 TEST(Overlay, Lines) {
   InfoFacts f = {};
   f.time = 12.5f;
