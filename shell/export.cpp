@@ -201,7 +201,10 @@ long music_length_ms() {
   return ms;
 }
 
+// Creates the folder and any missing folders above it (jobs write to chunks/N beside others).
 bool make_folder(const std::string &dir, const char *option) {
+  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    mkdir(dir.substr(0, at).c_str(), 0755);
   mkdir(dir.c_str(), 0755);
   struct stat st;
   if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))

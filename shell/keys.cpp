@@ -31,7 +31,7 @@ void handle_char(unsigned char c) {
 // --render at the same time.
 static void report_clock(const char *what) {
   double ms = music_ms_exact();
-  printf("velk: %s pattern %.5f (%.3f s)\n", what, ms / 7500.0, ms / 1000.0);
+  printf("velk: %s pattern %.5f (%.3f s)\n", what, ms * tempo / 960000.0, ms / 1000.0);
   fflush(stdout);
 }
 

@@ -290,19 +290,21 @@ TEST(Capture, RangesInTwoProcessesMatchOneAndEncodeLikeTheExport) {
 
   Result one = run("--export-frames 0:29 --out " + out + "/one" + common);
   ASSERT_EQ(one.status, 0) << one.output;
-  // The second half asks for more than there is: it stops at the last frame.
-  std::vector<int> statuses = run_together(
-      {{"--export-frames", "0:14", "--out", out + "/two", "--fps", "3", "--data", data},
-       {"--export-frames", "15:99", "--out", out + "/two", "--fps", "3", "--data", data}});
+  // The second half asks for more than there is: it stops at the last frame. Both write into a
+  // folder whose parent does not exist yet.
+  const std::string two = out + "/two/frames";
+  std::vector<int> statuses =
+      run_together({{"--export-frames", "0:14", "--out", two, "--fps", "3", "--data", data},
+                    {"--export-frames", "15:99", "--out", two, "--fps", "3", "--data", data}});
   EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
   std::vector<std::string> names = folder_entries(out + "/one");
   ASSERT_EQ(names.size(), 30u);
   EXPECT_EQ(names.front(), "frame_000000.png");
   EXPECT_EQ(names.back(), "frame_000029.png");
-  EXPECT_EQ(folder_entries(out + "/two"), names);
+  EXPECT_EQ(folder_entries(two), names);
   int differ = 0;
   for (const std::string &name : names)
-    differ += file_bytes(out + "/one/" + name) != file_bytes(out + "/two/" + name);
+    differ += file_bytes(out + "/one/" + name) != file_bytes(two + "/" + name);
   EXPECT_EQ(differ, 0) << "frames differ between one process and two";
   Png first, last;
   ASSERT_TRUE(read_png(out + "/one/frame_000000.png", &first));
@@ -313,7 +315,7 @@ TEST(Capture, RangesInTwoProcessesMatchOneAndEncodeLikeTheExport) {
 
   Result direct = run("--export " + out + "/direct.mp4" + common);
   ASSERT_EQ(direct.status, 0) << direct.output;
-  Result encoded = run("--export " + out + "/encoded.mp4 --from-frames " + out + "/two" + common);
+  Result encoded = run("--export " + out + "/encoded.mp4 --from-frames " + two + common);
   ASSERT_EQ(encoded.status, 0) << encoded.output;
   VideoFacts a = probe_video(out + "/direct.mp4"), b = probe_video(out + "/encoded.mp4");
   EXPECT_EQ(a.frames, 30);
@@ -324,8 +326,8 @@ TEST(Capture, RangesInTwoProcessesMatchOneAndEncodeLikeTheExport) {
   EXPECT_NEAR(b.duration, a.duration, 0.001);
   EXPECT_GT(video_psnr(out + "/encoded.mp4", out + "/direct.mp4"), 45.0);
 
-  ASSERT_EQ(unlink((out + "/two/frame_000017.png").c_str()), 0);
-  Result gap = run("--export " + out + "/gap.mp4 --from-frames " + out + "/two" + common);
+  ASSERT_EQ(unlink((two + "/frame_000017.png").c_str()), 0);
+  Result gap = run("--export " + out + "/gap.mp4 --from-frames " + two + common);
   EXPECT_EQ(gap.status, 1) << gap.output;
   EXPECT_NE(gap.output.find("1 of the 30 frames"), std::string::npos) << gap.output;
   EXPECT_NE(gap.output.find("frame_000017.png"), std::string::npos) << gap.output;
