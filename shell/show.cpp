@@ -27,10 +27,14 @@ void start_show(bool pause) {
 }
 
 void draw_live_frame() {
+  bool paused = music_paused();
+  // A held frame keeps its grain, as the offline frames do: it can be studied and shot twice.
+  if (paused)
+    demo_srand((unsigned)music_ms_exact() + 1u);
   run_timeline();
   if (show_info) {
     int ms = music_ms();
-    draw_info_overlay(demo_time(), ms);
+    draw_info_overlay(demo_time(), ms, paused);
   }
   take_requested_screenshots();
   check_gl_error();
