@@ -15,6 +15,7 @@
 #include "shell/window_gl.h"
 
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,9 +36,82 @@ struct RenderRequest {
   std::string out_dir;
 };
 
-bool parse_size(const std::string &text, int *w, int *h) {
-  char extra;
-  return sscanf(text.c_str(), "%dx%d%c", w, h, &extra) == 2;
+// The largest side a frame may have before any context can say what it draws: the copies and
+// the PNG of a 16384x16384 frame already take gigabytes.
+constexpr int max_frame_side = 16384;
+
+// Prints a bad option value's message in the form every such error takes; the exit status.
+int option_error(const char *option, const std::string &message) {
+  fprintf(stderr, "velk: %s: %s\nRun with --help for more information.\n", option, message.c_str());
+  return 2;
+}
+
+// How one number of the command line is read: what it stands for and the values it may take.
+struct NumberRule {
+  const char *option;
+  const char *what; // "a pattern", "a width in pixels", ...
+  double min, max;
+  bool whole;
+};
+
+// Every number of the command line goes through here. Only plain decimals are taken (no
+// spaces, hex, NaN or infinities, nothing after the number): a time also names a file.
+bool read_number(const NumberRule &rule, const std::string &text, double *value) {
+  const char *s = text.c_str();
+  char *end = nullptr;
+  bool plain = !text.empty() && text.find_first_not_of("0123456789.eE+-") == std::string::npos;
+  double v = plain ? strtod(s, &end) : NAN;
+  bool ok = plain && end != s && *end == '\0' && std::isfinite(v) && v >= rule.min &&
+            v <= rule.max && (!rule.whole || v == std::floor(v));
+  if (!ok) {
+    char range[64];
+    snprintf(range, sizeof range, " from %g to %g", rule.min, rule.max);
+    option_error(rule.option, "'" + text + "' is not " + rule.what + range);
+    return false;
+  }
+  *value = v;
+  return true;
+}
+
+// A comma-separated list of numbers, none of its items empty.
+bool read_number_list(const NumberRule &rule, const std::string &text,
+                      std::vector<std::string> *items, std::vector<double> *values) {
+  size_t start = 0;
+  for (int n = 1;; n++) {
+    size_t comma = text.find(',', start);
+    std::string item = text.substr(start, comma == std::string::npos ? comma : comma - start);
+    if (item.empty()) {
+      option_error(rule.option, "item " + std::to_string(n) + " of '" + text + "' is empty");
+      return false;
+    }
+    double v;
+    if (!read_number(rule, item, &v))
+      return false;
+    items->push_back(item);
+    values->push_back(v);
+    if (comma == std::string::npos)
+      return true;
+    start = comma + 1;
+  }
+}
+
+// WxH, each side a whole number of pixels within the sizes the show can draw.
+bool read_size(const std::string &text, int *w, int *h) {
+  size_t x = text.find('x');
+  if (x == std::string::npos || text.find('x', x + 1) != std::string::npos) {
+    option_error("--size", "'" + text + "' is not WxH, a width and a height in pixels");
+    return false;
+  }
+  // Below 640x480 the render-target copies would read outside the frame.
+  double width, height;
+  if (!read_number({"--size", "a width in pixels", 640, max_frame_side, true}, text.substr(0, x),
+                   &width) ||
+      !read_number({"--size", "a height in pixels", 480, max_frame_side, true}, text.substr(x + 1),
+                   &height))
+    return false;
+  *w = (int)width;
+  *h = (int)height;
+  return true;
 }
 
 } // namespace
@@ -76,17 +150,7 @@ void frame_loop() {
   }
 }
 
-int render_frames(const RenderRequest &request) {
-  std::vector<double> times;
-  for (const std::string &text : request.times) {
-    char *end = nullptr;
-    double t = strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || t < 0 || t > 1000) {
-      fprintf(stderr, "velk: --render: '%s' is not a demo time in patterns\n", text.c_str());
-      return 2;
-    }
-    times.push_back(t);
-  }
+int render_frames(const RenderRequest &request, const std::vector<double> &times) {
   mkdir(request.out_dir.c_str(), 0755);
   struct stat st;
   if (stat(request.out_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -116,11 +180,10 @@ int main(int argc, char **argv) {
                "loads, and plays the show.",
                "velk"};
   bool no_dialog = false, windowed = false, full = false, nosound = false, version = false;
-  std::string size_text, data_dir;
-  float start_pattern = 0;
+  bool no_vsync = false;
+  std::string size_text, data_dir, start_text, render_text, fps_text;
   RenderRequest render;
   std::string export_path, csv_path;
-  int export_fps = 30;
   bool benchmark = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
@@ -128,27 +191,32 @@ int main(int argc, char **argv) {
   app.add_flag("--fullscreen", full, "With --no-dialog: switch the display to the chosen size")
       ->excludes(o_windowed);
   app.add_option(
-      "--size", size_text,
-      "With --no-dialog, --render, --export or --benchmark: resolution WxH, at least 640x480 "
-      "(default 640x480)");
+         "--size", size_text,
+         "With --no-dialog, --render, --export or --benchmark: resolution WxH, from 640x480 to "
+         "16384x16384 (default 640x480)")
+      ->type_name("WxH");
   app.add_flag("--loop", launch.loop, "With --no-dialog: loop the music (the show starts over)");
   app.add_flag("--no-glow", launch.no_glow, "With --no-dialog: switch the glow effect off");
   app.add_flag("--nosound", nosound, "Play silently on a timer clock instead of the sound device");
+  app.add_flag("--no-vsync", no_vsync,
+               "Present each frame as soon as it is drawn instead of in step with the "
+               "display's refresh (vsync)");
   auto *o_start =
-      app.add_option("--start", start_pattern, "Start the show at this pattern (7.5 s each)")
-          ->check(CLI::Range(0.0f, 36.0f));
+      app.add_option("--start", start_text, "Start the show at this pattern, 0 to 36 (7.5 s each)")
+          ->type_name("PATTERN");
   app.add_option("--data", data_dir, "Read the music and pictures from this folder");
-  auto *o_render = app.add_option("--render", render.times,
-                                  "Render the frames at these demo times (patterns), T[,T...]")
-                       ->delimiter(',');
+  auto *o_render = app.add_option("--render", render_text,
+                                  "Render the frames at these demo times (patterns, 0 to 1000), "
+                                  "T[,T...]")
+                       ->type_name("T[,T...]");
   auto *o_out = app.add_option("--out", render.out_dir, "With --render: folder for frame_<T>.png");
   o_render->needs(o_out);
   o_out->needs(o_render);
   auto *o_export = app.add_option("--export", export_path,
                                   "Encode the whole show with its music into this MP4 file "
                                   "(needs ffmpeg)");
-  app.add_option("--fps", export_fps, "With --export: frames per second (default 30)")
-      ->check(CLI::Range(1, 240))
+  app.add_option("--fps", fps_text, "With --export: frames per second, 1 to 240 (default 30)")
+      ->type_name("N")
       ->needs(o_export);
   auto *o_bench = app.add_flag("--benchmark", benchmark,
                                "Time start-up and every frame of the show per scene (30 frames "
@@ -172,34 +240,40 @@ int main(int argc, char **argv) {
     printf("velk 1.0.0\n");
     return 0;
   }
-  if (!size_text.empty()) {
-    int w = 0, h = 0;
-    if (!parse_size(size_text, &w, &h) || w < 640 || h < 480 || w > 16384 || h > 16384) {
-      fprintf(stderr, "velk: --size %s: give WxH of at least 640x480\n%s", size_text.c_str(),
-              app.help().c_str());
-      return 2;
-    }
-    launch.width = w;
-    launch.height = h;
-  }
+  // Checked whether or not the mode uses them: a typo is an error wherever it stands.
+  if (app.count("--size") > 0 && !read_size(size_text, &launch.width, &launch.height))
+    return 2;
+  double start_pattern = 0, fps = 30;
+  if (o_start->count() > 0 &&
+      !read_number({"--start", "a pattern", 0, 36, false}, start_text, &start_pattern))
+    return 2;
+  if (app.count("--fps") > 0 &&
+      !read_number({"--fps", "a whole number of frames per second", 1, 240, true}, fps_text, &fps))
+    return 2;
+  std::vector<double> render_times;
+  if (o_render->count() > 0 &&
+      !read_number_list({"--render", "a demo time in patterns", 0, 1000, false}, render_text,
+                        &render.times, &render_times))
+    return 2;
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
   choose_data_dir(data_dir, argv[0]);
 
-  if (!render.times.empty() || !export_path.empty() || benchmark) {
+  if (o_render->count() > 0 || !export_path.empty() || benchmark) {
     offline_mode = true;
     launch.show_dialog = false;
     launch.fullscreen = false;
     sound_output_choice = SOUND_OFFLINE;
     if (!export_path.empty())
-      return export_video(export_path, export_fps);
+      return export_video(export_path, (int)fps);
     if (benchmark)
       return run_benchmark(csv_path);
-    return render_frames(render);
+    return render_frames(render, render_times);
   }
 
   if (nosound)
     sound_output_choice = SOUND_NULL;
+  platform_set_vsync(!no_vsync);
   init_demo();
   start_show(true);
   if (o_start->count() > 0)

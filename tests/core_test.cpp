@@ -99,6 +99,29 @@ TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
   }
 }
 
+// The show's window waits for the display, adaptively where the driver allows it and every
+// refresh where it does not (as on the offscreen driver); the offline modes and --no-vsync
+// never wait.
+TEST(Window, SwapIntervalFollowsTheVsyncChoice) {
+  ASSERT_TRUE(platform_video_init(true)) << platform_video_error();
+  for (bool vsync : {true, false, true}) {
+    platform_set_vsync(vsync);
+    ASSERT_TRUE(platform_open_window(false, 640, 480, "velk test")) << platform_video_error();
+    int interval = platform_swap_interval();
+    if (!vsync)
+      EXPECT_EQ(interval, 0);
+    else if (interval == 0) // only a driver without any swap control may leave it at 0
+      EXPECT_NE(SDL_GL_SetSwapInterval(1), 0)
+          << "vsync was available on " << SDL_GetCurrentVideoDriver();
+    else
+      EXPECT_TRUE(interval == -1 || interval == 1) << interval;
+    printf("vsync %s on %s: swap interval %d\n", vsync ? "on" : "off", SDL_GetCurrentVideoDriver(),
+           interval);
+    platform_close_window();
+  }
+  platform_set_vsync(false);
+}
+
 TEST(SetupDialog, ABuildWithoutModelsRefusesToStart) {
   offline_mode = true;
   EXPECT_EXIT(require_embedded_data(false), ::testing::ExitedWithCode(1),
