@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <new>
 #include <sys/stat.h>
 
 namespace {
@@ -29,6 +30,14 @@ namespace {
 void keep_freed_memory() {
   mallopt(M_MMAP_THRESHOLD, 512 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// A size the memory cannot hold ends with a message (and the display mode restored) rather than
+// an abort; a failure while saying so is left to abort.
+void out_of_memory() {
+  std::set_new_handler(nullptr);
+  fatal_error("Not enough memory for " + std::to_string(screen_width) + "x" +
+              std::to_string(screen_height) + " frames");
 }
 
 struct RenderRequest {
@@ -175,6 +184,7 @@ int render_frames(const RenderRequest &request, const std::vector<double> &times
 
 int main(int argc, char **argv) {
   keep_freed_memory();
+  std::set_new_handler(out_of_memory);
   install_shell_hooks();
   CLI::App app{"VELK: a real-time audiovisual demo. With no options it shows the setup dialog, "
                "loads, and plays the show.",

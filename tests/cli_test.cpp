@@ -117,6 +117,16 @@ TEST(Cli, BadCommandLines) {
   }
 }
 
+// A size the command line allows but the memory cannot hold: a message, status 1, no crash.
+TEST(Cli, FrameTooLargeForTheMemory) {
+  std::string data = make_fixture_data_dir(1.0);
+  std::string out = make_temp_dir("huge");
+  Result r =
+      run("--render 1 --size 16384x16384 --out " + out + " --data " + data, "ulimit -v 1000000;");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("16384x16384"), std::string::npos) << r.output;
+}
+
 TEST(Cli, MissingDataNamesTheFirstFile) {
   std::string empty = make_temp_dir("empty");
   std::string out = make_temp_dir("out");

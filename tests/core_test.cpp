@@ -79,6 +79,18 @@ TEST(GlCaps, MessagesAndClampMode) {
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
 }
 
+// The command line lets sizes up to 16384 a side through; a renderer that draws less says
+// the limit it has, whichever side breaks it.
+TEST(GlCaps, FrameSizeAgainstTheViewportLimit) {
+  EXPECT_EQ(frame_size_problem(16384, 16384, 16384, 16384), "");
+  EXPECT_EQ(frame_size_problem(640, 480, 8192, 8192), "");
+  const char *over = "is larger than this renderer draws, at most 8192x8192";
+  for (auto size : {std::pair{8193, 480}, std::pair{640, 8193}, std::pair{16384, 16384}}) {
+    std::string problem = frame_size_problem(size.first, size.second, 8192, 8192);
+    EXPECT_EQ(problem, std::to_string(size.first) + "x" + std::to_string(size.second) + " " + over);
+  }
+}
+
 TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
   struct Case {
     int width, height, area_w, area_h;
