@@ -6,6 +6,7 @@
 #include "debug/screenshot.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
+#include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
 #include "shell/keys.h"
@@ -123,6 +124,27 @@ bool read_size(const std::string &text, int *w, int *h) {
   return true;
 }
 
+// FIRST:LAST, two frame numbers from 0 with FIRST <= LAST.
+bool read_frame_range(const std::string &text, int *first, int *last) {
+  size_t colon = text.find(':');
+  if (colon == std::string::npos) {
+    option_error("--export-frames", "'" + text + "' is not FIRST:LAST, frame numbers from 0");
+    return false;
+  }
+  const NumberRule frame = {"--export-frames", "a frame number", 0, 1e9, true};
+  double a, b;
+  if (!read_number(frame, text.substr(0, colon), &a) ||
+      !read_number(frame, text.substr(colon + 1), &b))
+    return false;
+  if (a > b) {
+    option_error("--export-frames", "'" + text + "' ends before it starts");
+    return false;
+  }
+  *first = (int)a;
+  *last = (int)b;
+  return true;
+}
+
 } // namespace
 
 // Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
@@ -148,10 +170,14 @@ void frame_loop() {
       window_proc(event);
       continue;
     }
+    bool paused = music_paused();
+    // A held frame keeps its grain, as the offline frames do: it can be studied and shot twice.
+    if (paused)
+      demo_srand((unsigned)music_ms_exact() + 1u);
     run_timeline();
     if (show_info) {
       int ms = music_ms();
-      draw_info_overlay(demo_time(), ms);
+      draw_info_overlay(demo_time(), ms, paused);
     }
     take_requested_screenshots();
     swap_buffers();
@@ -194,7 +220,8 @@ int main(int argc, char **argv) {
   std::string size_text, data_dir, start_text, render_text, fps_text;
   RenderRequest render;
   std::string export_path, csv_path;
-  bool benchmark = false;
+  std::string frame_range, frames_dir, supersample_text;
+  bool benchmark = false, frame_count = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
       app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
@@ -202,8 +229,10 @@ int main(int argc, char **argv) {
       ->excludes(o_windowed);
   app.add_option(
          "--size", size_text,
-         "With --no-dialog, --render, --export or --benchmark: resolution WxH, from 640x480 to "
-         "16384x16384 (default 640x480)")
+         "With --no-dialog, --render, --export, --export-frames or --benchmark: resolution WxH, "
+         "from "
+         "640x480 to 16384x16384 (default 640x480), and with --supersample within 16384 a side "
+         "once multiplied")
       ->type_name("WxH");
   app.add_flag("--loop", launch.loop, "With --no-dialog: loop the music (the show starts over)");
   app.add_flag("--no-glow", launch.no_glow, "With --no-dialog: switch the glow effect off");
@@ -219,15 +248,34 @@ int main(int argc, char **argv) {
                                   "Render the frames at these demo times (patterns, 0 to 1000), "
                                   "T[,T...]")
                        ->type_name("T[,T...]");
-  auto *o_out = app.add_option("--out", render.out_dir, "With --render: folder for frame_<T>.png");
+  auto *o_out = app.add_option(
+      "--out", render.out_dir,
+      "With --render: folder for frame_<T>.png; with --export-frames: for frame_<NNNNNN>.png");
   o_render->needs(o_out);
-  o_out->needs(o_render);
   auto *o_export = app.add_option("--export", export_path,
                                   "Encode the whole show with its music into this MP4 file "
                                   "(needs ffmpeg)");
-  app.add_option("--fps", fps_text, "With --export: frames per second, 1 to 240 (default 30)")
-      ->type_name("N")
-      ->needs(o_export);
+  auto *o_fps =
+      app.add_option("--fps", fps_text,
+                     "With --export, --export-frames or --frame-count: frames per second, "
+                     "1 to 240 (default 30)")
+          ->type_name("N");
+  auto *o_super = app.add_option("--supersample", supersample_text,
+                                 "With --export or --export-frames: draw each frame N times "
+                                 "wider and higher and average it down, 1 to 8 (default 1)")
+                      ->type_name("N");
+  auto *o_frames =
+      app.add_option("--export-frames", frame_range,
+                     "Render frames FIRST to LAST (from 0) of the export as "
+                     "frame_<NNNNNN>.png into the --out folder; a range past the end stops there")
+          ->type_name("FIRST:LAST")
+          ->needs(o_out);
+  auto *o_from = app.add_option("--from-frames", frames_dir,
+                                "With --export: encode the frames of this folder (every one of "
+                                "--export-frames) with the music, instead of drawing them")
+                     ->needs(o_export);
+  auto *o_count = app.add_flag("--frame-count", frame_count,
+                               "Print how many frames the export has at --fps, and exit");
   auto *o_bench = app.add_flag("--benchmark", benchmark,
                                "Time start-up and every frame of the show per scene (30 frames "
                                "per second of show time, as fast as they render)");
@@ -235,8 +283,11 @@ int main(int argc, char **argv) {
                  "With --benchmark: per-frame times to this CSV file and "
                  "a chart beside it (.svg)")
       ->needs(o_bench);
-  o_export->excludes(o_render)->excludes(o_bench);
-  o_bench->excludes(o_render);
+  o_export->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(o_count);
+  o_bench->excludes(o_render)->excludes(o_frames)->excludes(o_count);
+  o_frames->excludes(o_render)->excludes(o_count);
+  o_count->excludes(o_render);
+  o_from->excludes(o_super);
   app.add_flag("--version", version, "Print the version and exit");
   try {
     app.parse(argc, argv);
@@ -250,32 +301,69 @@ int main(int argc, char **argv) {
     printf("velk 1.0.0\n");
     return 0;
   }
+  // Options that belong to some of the modes.
+  const bool capture = o_export->count() > 0 || o_frames->count() > 0;
+  const char *misplaced = nullptr;
+  if (o_out->count() > 0 && o_render->count() == 0 && o_frames->count() == 0)
+    misplaced = "--out needs --render or --export-frames";
+  else if (o_fps->count() > 0 && !capture && !frame_count)
+    misplaced = "--fps needs --export, --export-frames or --frame-count";
+  else if (o_super->count() > 0 && !capture)
+    misplaced = "--supersample needs --export or --export-frames";
+  if (misplaced) {
+    fprintf(stderr, "velk: %s\n%s", misplaced, app.help().c_str());
+    return 2;
+  }
   // Checked whether or not the mode uses them: a typo is an error wherever it stands.
+  int first_frame = 0, last_frame = 0;
+  if (o_frames->count() > 0 && !read_frame_range(frame_range, &first_frame, &last_frame))
+    return 2;
   if (app.count("--size") > 0 && !read_size(size_text, &launch.width, &launch.height))
     return 2;
-  double start_pattern = 0, fps = 30;
+  double start_pattern = 0, fps = 30, supersample = 1;
   if (o_start->count() > 0 &&
       !read_number({"--start", "a pattern", 0, 36, false}, start_text, &start_pattern))
     return 2;
-  if (app.count("--fps") > 0 &&
+  if (o_fps->count() > 0 &&
       !read_number({"--fps", "a whole number of frames per second", 1, 240, true}, fps_text, &fps))
+    return 2;
+  if (o_super->count() > 0 &&
+      !read_number({"--supersample", "a whole factor", 1, 8, true}, supersample_text, &supersample))
     return 2;
   std::vector<double> render_times;
   if (o_render->count() > 0 &&
       !read_number_list({"--render", "a demo time in patterns", 0, 1000, false}, render_text,
                         &render.times, &render_times))
     return 2;
+  const int export_fps = (int)fps, factor = (int)supersample;
+  if ((long)launch.width * factor > max_frame_side ||
+      (long)launch.height * factor > max_frame_side) {
+    fprintf(stderr,
+            "velk: --size %dx%d --supersample %d: frames of more than %d pixels a side "
+            "cannot be drawn\n",
+            launch.width, launch.height, factor, max_frame_side);
+    return 2;
+  }
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
   choose_data_dir(data_dir, argv[0]);
 
-  if (o_render->count() > 0 || !export_path.empty() || benchmark) {
+  if (o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count) {
     offline_mode = true;
     launch.show_dialog = false;
     launch.fullscreen = false;
     sound_output_choice = SOUND_OFFLINE;
+    if (frame_count)
+      return print_export_frame_count(export_fps);
+    if (!frames_dir.empty())
+      return encode_frame_folder(frames_dir, export_path, export_fps);
+    // Each frame is drawn supersample times larger and averaged down to the chosen size.
+    launch.width *= factor;
+    launch.height *= factor;
     if (!export_path.empty())
-      return export_video(export_path, (int)fps);
+      return export_video(export_path, export_fps, factor);
+    if (o_frames->count() > 0)
+      return export_frame_range(render.out_dir, first_frame, last_frame, export_fps, factor);
     if (benchmark)
       return run_benchmark(csv_path);
     return render_frames(render, render_times);
