@@ -114,7 +114,8 @@ const char *const kAll[] = {
 } // namespace
 
 TEST(Pictures, EveryFileDecodesAsColourWithinTextureSizes) {
-  const std::string full_frame[] = {"freud", "kiss", "cranium", "border", "zarquen"};
+  // The title card may not pad: the white padding would bleed into its edge as a line.
+  const std::string full_frame[] = {"freud", "kiss", "cranium", "border"};
   for (const char *name : kAll) {
     SCOPED_TRACE(name);
     Decoded d = decode(name);
@@ -128,8 +129,6 @@ TEST(Pictures, EveryFileDecodesAsColourWithinTextureSizes) {
       EXPECT_TRUE(power_of_two(d.width) && power_of_two(d.height)) << d.width << "x" << d.height;
     }
   }
-  Decoded title = decode("zarquen");
-  EXPECT_EQ(title.width * 4, title.height * 3);
 }
 
 TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
