@@ -73,15 +73,15 @@ Image make_taevas2() {
 }
 
 // Dusk. The flight adds a glow and a flare over it and the cross nearly triples it on screen:
-// the brightest band, the horizon, stays near (110, 60, 30) and the sky above goes dark.
+// the brightest band, the horizon, stays under (100, 50, 25) and the sky above goes dark.
 Image make_taevas3() {
   Image im = make_image(kWidth, kHeight);
   fill(im, [](float u, float v) {
     float e = elevation(v);
     float t = e / (kPi / 2.0f);
-    Vec3 sky = gradient3({0.4f, 0.2f, 0.09f}, {0.17f, 0.07f, 0.11f}, {0.025f, 0.025f, 0.07f}, e);
+    Vec3 sky = gradient3({0.34f, 0.17f, 0.075f}, {0.15f, 0.06f, 0.1f}, {0.025f, 0.025f, 0.07f}, e);
     float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.5f)), 3.0f);
-    sky = sky + Vec3{0.06f, 0.035f, 0.01f} * (glow * std::pow(1.0f - t, 6.0f));
+    sky = sky + Vec3{0.04f, 0.025f, 0.008f} * (glow * std::pow(1.0f - t, 6.0f));
     float d = layer_distance(e, 1.1f);
     auto density = [&](float dd) {
       float n = fbm_wrap_u(u, dd, 5, 6, 0.55f, 121u);
@@ -92,7 +92,7 @@ Image make_taevas3() {
     float towards_sun = density(d + 0.35f);
     float rim = clamp01((here - towards_sun) * 2.5f + 0.15f) * (0.4f + 0.6f * glow);
     Vec3 body = mix(Vec3{0.05f, 0.03f, 0.06f}, Vec3{0.16f, 0.07f, 0.08f}, 1.0f - t);
-    Vec3 lit = Vec3{0.46f, 0.24f, 0.1f} * (0.5f + 0.5f * (1.0f - t));
+    Vec3 lit = Vec3{0.38f, 0.2f, 0.085f} * (0.5f + 0.5f * (1.0f - t));
     Vec3 cloud = mix(body, lit, rim);
     float cover = here * smoothstep(0.0f, 0.12f, e) * (0.55f + 0.45f * t) * zenith_clear(e);
     return mix(sky, cloud, cover * 0.92f);
