@@ -70,11 +70,11 @@ Image make_flare1() {
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float ax = std::fabs(p.x), ay = std::fabs(p.y);
-    // Two hair-thin streaks that taper to nothing well inside the picture.
+    // Two hair-thin streaks that taper to nothing within half the picture.
     float streak_h =
-        gauss(ay * ay, 0.006f + 0.008f * ax) * std::pow(1.0f - std::min(ax / 0.85f, 1.0f), 3.0f);
+        gauss(ay * ay, 0.006f + 0.008f * ax) * std::pow(1.0f - std::min(ax / 0.55f, 1.0f), 2.5f);
     float streak_v =
-        gauss(ax * ax, 0.006f + 0.008f * ay) * std::pow(1.0f - std::min(ay / 0.85f, 1.0f), 3.0f);
+        gauss(ax * ax, 0.006f + 0.008f * ay) * std::pow(1.0f - std::min(ay / 0.55f, 1.0f), 2.5f);
     float core = gauss(p.r * p.r, 0.035f);
     float halo = 0.06f * gauss(p.r * p.r, 0.14f);
     float i = core + halo + 0.75f * (streak_h + streak_v);
