@@ -9,7 +9,7 @@ std::vector<unsigned char> make_cloud_image_a() {
   // stand far off and small, with gaps between them: the face reads as a dot mosaic.
   const int size = 128;
   const HeadShape shape{0.95f, 1.05f, 1.1f, false, false, 0.03f};
-  Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.2f, 0.0f}, 42.0f, 1.0f);
+  Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.1f, 0.0f}, 38.0f, 1.0f);
   Vec3 key = normalize({0.3f, 0.45f, 0.85f});
   std::vector<unsigned char> bytes(size_t(size) * size);
   auto sdf = [&](Vec3 p) { return head_distance(p, shape, false); };
