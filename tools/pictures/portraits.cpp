@@ -192,7 +192,7 @@ Image make_kiss() {
       float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) *
                   clamp01(dot(h.n, back) + 0.6f) * ao;
       Vec3 lamp_light{1.0f, 0.74f, 0.48f}, rim_light{1.0f, 0.7f, 0.45f};
-      c = albedo * (lamp_light * (1.1f * key) + Vec3{0.07f, 0.035f, 0.03f} * ao) +
+      c = albedo * (lamp_light * (0.95f * key) + Vec3{0.07f, 0.035f, 0.03f} * ao) +
           rim_light * (0.35f * rim);
       Vec3 half = normalize(to_lamp - rd);
       c = c + Vec3{1.0f, 0.85f, 0.7f} * (0.12f * std::pow(std::max(dot(h.n, half), 0.0f), 40.0f) *
