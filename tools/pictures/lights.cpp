@@ -145,8 +145,8 @@ Image make_sumu() {
     Polar p = centred(u, v);
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
-    float fall = smoothstep(0.98f, 0.1f, p.r);
-    float i = fall * (0.55f + 0.3f * cloud + 0.1f * wisp);
+    float fall = 1.0f - smoothstep(0.3f, 0.98f, p.r);
+    float i = fall * (0.45f + 0.22f * cloud + 0.08f * wisp);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
   return im;
