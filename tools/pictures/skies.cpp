@@ -57,12 +57,12 @@ Image make_taevas2() {
   Image im = make_image(kWidth, kHeight);
   fill(im, [](float u, float v) {
     float e = elevation(v);
-    Vec3 sky = gradient3({0.64f, 0.61f, 0.56f}, {0.53f, 0.55f, 0.58f}, {0.4f, 0.47f, 0.58f}, e);
+    Vec3 sky = gradient3({0.58f, 0.55f, 0.5f}, {0.46f, 0.48f, 0.51f}, {0.34f, 0.41f, 0.52f}, e);
     float d = layer_distance(e, 0.7f);
     float veil = fbm_wrap_u(u, d, 4, 5, 0.5f, 111u);
     float fine = fbm_wrap_u(u, d * 3.0f, 10, 3, 0.5f, 112u);
     float cover = (0.2f + clamp01(0.15f + 0.5f * veil + 0.1f * fine) * zenith_clear(e)) * 0.55f;
-    Vec3 haze{0.66f, 0.64f, 0.61f};
+    Vec3 haze{0.58f, 0.56f, 0.53f};
     Vec3 c = mix(sky, haze, cover);
     // A faint warm glow where the sun hides in the haze.
     float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 6.0f) *
