@@ -188,12 +188,18 @@ Image make_kiss() {
       float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
       float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 8.0f, 32);
       // Wrapped diffuse: skin carries light a little past the terminator.
-      float key = clamp01((dot(h.n, to_lamp) + 0.15f) / 1.15f) * sf;
+      float facing = dot(h.n, to_lamp);
+      float key = clamp01((facing + 0.15f) / 1.15f) * sf;
+      // The lamp is near: its light falls off down the necks and keeps the eye on the faces.
+      float falloff = std::min(1.0f, (2.5f * 2.5f) / (lamp_distance * lamp_distance));
+      // Light scattered under the skin reddens the edge of the shadow.
+      float scatter =
+          smoothstep(0.35f, 0.0f, std::fabs(facing)) * (part == HeadPart::hair ? 0.0f : 1.0f);
       float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) *
                   clamp01(dot(h.n, back) + 0.6f) * ao;
       Vec3 lamp_light{1.0f, 0.74f, 0.48f}, rim_light{1.0f, 0.7f, 0.45f};
-      c = albedo * (lamp_light * (0.95f * key) + Vec3{0.07f, 0.035f, 0.03f} * ao) +
-          rim_light * (0.35f * rim);
+      c = albedo * (lamp_light * (0.95f * key * falloff) + Vec3{0.07f, 0.035f, 0.03f} * ao) +
+          albedo * Vec3{0.22f, 0.05f, 0.02f} * (scatter * falloff) + rim_light * (0.35f * rim);
       Vec3 half = normalize(to_lamp - rd);
       c = c + Vec3{1.0f, 0.85f, 0.7f} * (0.12f * std::pow(std::max(dot(h.n, half), 0.0f), 40.0f) *
                                          sf * (part == HeadPart::hair ? 0.4f : 1.0f));
