@@ -6,6 +6,7 @@
 #include "debug/screenshot.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
+#include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
 #include "shell/keys.h"
@@ -40,6 +41,13 @@ bool parse_size(const std::string &text, int *w, int *h) {
   return sscanf(text.c_str(), "%dx%d%c", w, h, &extra) == 2;
 }
 
+// FIRST:LAST, two frame numbers from 0 with FIRST <= LAST.
+bool parse_frame_range(const std::string &text, int *first, int *last) {
+  char extra;
+  return sscanf(text.c_str(), "%d:%d%c", first, last, &extra) == 2 && *first >= 0 &&
+         *first <= *last;
+}
+
 } // namespace
 
 // Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
@@ -65,10 +73,14 @@ void frame_loop() {
       window_proc(event);
       continue;
     }
+    bool paused = music_paused();
+    // A held frame keeps its grain, as the offline frames do: it can be studied and shot twice.
+    if (paused)
+      demo_srand((unsigned)music_ms_exact() + 1u);
     run_timeline();
     if (show_info) {
       int ms = music_ms();
-      draw_info_overlay(demo_time(), ms);
+      draw_info_overlay(demo_time(), ms, paused);
     }
     take_requested_screenshots();
     swap_buffers();
@@ -120,8 +132,9 @@ int main(int argc, char **argv) {
   float start_pattern = 0;
   RenderRequest render;
   std::string export_path, csv_path;
-  int export_fps = 30;
-  bool benchmark = false;
+  int export_fps = 30, supersample = 1;
+  std::string frame_range, frames_dir;
+  bool benchmark = false, frame_count = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
       app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
@@ -129,8 +142,8 @@ int main(int argc, char **argv) {
       ->excludes(o_windowed);
   app.add_option(
       "--size", size_text,
-      "With --no-dialog, --render, --export or --benchmark: resolution WxH, at least 640x480 "
-      "(default 640x480)");
+      "With --no-dialog, --render, --export, --export-frames or --benchmark: resolution WxH, at "
+      "least 640x480 (default 640x480); a capture may be as large as the renderer allows");
   app.add_flag("--loop", launch.loop, "With --no-dialog: loop the music (the show starts over)");
   app.add_flag("--no-glow", launch.no_glow, "With --no-dialog: switch the glow effect off");
   app.add_flag("--nosound", nosound, "Play silently on a timer clock instead of the sound device");
@@ -141,15 +154,32 @@ int main(int argc, char **argv) {
   auto *o_render = app.add_option("--render", render.times,
                                   "Render the frames at these demo times (patterns), T[,T...]")
                        ->delimiter(',');
-  auto *o_out = app.add_option("--out", render.out_dir, "With --render: folder for frame_<T>.png");
+  auto *o_out = app.add_option(
+      "--out", render.out_dir,
+      "With --render: folder for frame_<T>.png; with --export-frames: for frame_<NNNNNN>.png");
   o_render->needs(o_out);
-  o_out->needs(o_render);
   auto *o_export = app.add_option("--export", export_path,
                                   "Encode the whole show with its music into this MP4 file "
                                   "(needs ffmpeg)");
-  app.add_option("--fps", export_fps, "With --export: frames per second (default 30)")
-      ->check(CLI::Range(1, 240))
-      ->needs(o_export);
+  auto *o_fps = app.add_option("--fps", export_fps,
+                               "With --export, --export-frames or --frame-count: frames per second "
+                               "(default 30)")
+                    ->check(CLI::Range(1, 240));
+  auto *o_super = app.add_option("--supersample", supersample,
+                                 "With --export or --export-frames: draw each frame N times "
+                                 "wider and higher and average it down (default 1)")
+                      ->check(CLI::Range(1, 8));
+  auto *o_frames =
+      app.add_option("--export-frames", frame_range,
+                     "Render frames FIRST to LAST (from 0) of the export as "
+                     "frame_<NNNNNN>.png into the --out folder; a range past the end stops there")
+          ->needs(o_out);
+  auto *o_from = app.add_option("--from-frames", frames_dir,
+                                "With --export: encode the frames of this folder (every one of "
+                                "--export-frames) with the music, instead of drawing them")
+                     ->needs(o_export);
+  auto *o_count = app.add_flag("--frame-count", frame_count,
+                               "Print how many frames the export has at --fps, and exit");
   auto *o_bench = app.add_flag("--benchmark", benchmark,
                                "Time start-up and every frame of the show per scene (30 frames "
                                "per second of show time, as fast as they render)");
@@ -157,8 +187,11 @@ int main(int argc, char **argv) {
                  "With --benchmark: per-frame times to this CSV file and "
                  "a chart beside it (.svg)")
       ->needs(o_bench);
-  o_export->excludes(o_render)->excludes(o_bench);
-  o_bench->excludes(o_render);
+  o_export->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(o_count);
+  o_bench->excludes(o_render)->excludes(o_frames)->excludes(o_count);
+  o_frames->excludes(o_render)->excludes(o_count);
+  o_count->excludes(o_render);
+  o_from->excludes(o_super);
   app.add_flag("--version", version, "Print the version and exit");
   try {
     app.parse(argc, argv);
@@ -172,6 +205,25 @@ int main(int argc, char **argv) {
     printf("velk 1.0.0\n");
     return 0;
   }
+  // Options that belong to some of the modes.
+  const bool capture = o_export->count() > 0 || o_frames->count() > 0;
+  const char *misplaced = nullptr;
+  if (o_out->count() > 0 && o_render->count() == 0 && o_frames->count() == 0)
+    misplaced = "--out needs --render or --export-frames";
+  else if (o_fps->count() > 0 && !capture && !frame_count)
+    misplaced = "--fps needs --export, --export-frames or --frame-count";
+  else if (o_super->count() > 0 && !capture)
+    misplaced = "--supersample needs --export or --export-frames";
+  if (misplaced) {
+    fprintf(stderr, "velk: %s\n%s", misplaced, app.help().c_str());
+    return 2;
+  }
+  int first_frame = 0, last_frame = 0;
+  if (o_frames->count() > 0 && !parse_frame_range(frame_range, &first_frame, &last_frame)) {
+    fprintf(stderr, "velk: --export-frames %s: give FIRST:LAST, frame numbers from 0\n",
+            frame_range.c_str());
+    return 2;
+  }
   if (!size_text.empty()) {
     int w = 0, h = 0;
     if (!parse_size(size_text, &w, &h) || w < 640 || h < 480 || w > 16384 || h > 16384) {
@@ -182,17 +234,33 @@ int main(int argc, char **argv) {
     launch.width = w;
     launch.height = h;
   }
+  if ((long)launch.width * supersample > 16384 || (long)launch.height * supersample > 16384) {
+    fprintf(stderr,
+            "velk: --size %dx%d --supersample %d: frames of more than 16384 pixels a side "
+            "cannot be drawn\n",
+            launch.width, launch.height, supersample);
+    return 2;
+  }
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
   choose_data_dir(data_dir, argv[0]);
 
-  if (!render.times.empty() || !export_path.empty() || benchmark) {
+  if (!render.times.empty() || !export_path.empty() || benchmark || capture || frame_count) {
     offline_mode = true;
     launch.show_dialog = false;
     launch.fullscreen = false;
     sound_output_choice = SOUND_OFFLINE;
+    if (frame_count)
+      return print_export_frame_count(export_fps);
+    if (!frames_dir.empty())
+      return encode_frame_folder(frames_dir, export_path, export_fps);
+    // Each frame is drawn supersample times larger and averaged down to the chosen size.
+    launch.width *= supersample;
+    launch.height *= supersample;
     if (!export_path.empty())
-      return export_video(export_path, export_fps);
+      return export_video(export_path, export_fps, supersample);
+    if (o_frames->count() > 0)
+      return export_frame_range(render.out_dir, first_frame, last_frame, export_fps, supersample);
     if (benchmark)
       return run_benchmark(csv_path);
     return render_frames(render);
