@@ -57,30 +57,84 @@ bool read_png(const std::string &path, Png *out) {
   return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
 }
 
-TEST(Cli, HelpVersionAndBadOptions) {
+TEST(Cli, HelpAndVersion) {
   Result help = run("--help");
   EXPECT_EQ(help.status, 0);
   for (const char *opt :
-       {"--no-dialog", "--windowed", "--fullscreen", "--size", "--loop", "--no-glow", "--nosound",
-        "--start", "--data", "--render", "--out", "--export", "--fps", "--benchmark", "--csv",
-        "--supersample", "--export-frames", "--from-frames", "--frame-count"})
+       {"--no-dialog", "--windowed",    "--fullscreen",    "--size",        "--loop",
+        "--no-glow",   "--nosound",     "--no-vsync",      "--start",       "--data",
+        "--render",    "--out",         "--export",        "--fps",         "--benchmark",
+        "--csv",       "--supersample", "--export-frames", "--from-frames", "--frame-count"})
     EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
   EXPECT_EQ(run("--version").status, 0);
-  const char *bad[] = {"--bogus",
-                       "--size 320x200",
-                       "--size 800",
-                       "--start 99",
-                       "--render 1",
-                       "--windowed --fullscreen",
-                       "--render x --out /tmp",
-                       "--fps 30",
-                       "--csv t.csv",
-                       "--export a.mp4 --benchmark",
-                       "--export a.mp4 --fps 0"};
-  for (const char *args : bad) {
-    Result r = run(args);
-    EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+}
+
+// Each bad command line ends at once with status 2 and a message holding the given words (the
+// option at fault, or the limit broken); none of them gets as far as the data.
+TEST(Cli, BadCommandLines) {
+  struct Case {
+    const char *args;
+    const char *words;
+  } cases[] = {
+      {"--bogus", "--bogus"},
+      {"--windowed --fullscreen", "excludes"},
+      {"--render 1", "--out"},
+      {"--fps 30", "--export"},
+      {"--csv t.csv", "--benchmark"},
+      {"--export a.mp4 --benchmark", "excludes"},
+      {"--size 10x10", "from 640"},
+      {"--size 320x200", "from 640"},
+      {"--size 640x200", "from 480"},
+      {"--size 100000x100000", "to 16384"},
+      {"--size 800", "'800' is not WxH"},
+      {"--size 640x480x", "is not WxH"},
+      {"--size 640x480.5", "--size: '480.5'"},
+      {"--size nanx480", "--size: 'nan'"},
+      {"--size ''", "--size"},
+      {"--start 99", "--start: '99'"},
+      {"--start -1", "--start: '-1'"},
+      {"--no-dialog --start nan", "--start: 'nan'"},
+      {"--start inf", "--start: 'inf'"},
+      {"--start 1x", "--start: '1x'"},
+      {"--start ' 1'", "--start: ' 1'"},
+      {"--export a.mp4 --fps 0", "--fps: '0'"},
+      {"--export a.mp4 --fps 241", "--fps: '241'"},
+      {"--export a.mp4 --fps 2.5", "--fps: '2.5'"},
+      {"--export a.mp4 --fps nan", "--fps: 'nan'"},
+      {"--render x --out /tmp", "--render: 'x'"},
+      {"--render nan --out /tmp", "--render: 'nan' is not a demo time in patterns"},
+      {"--render inf --out /tmp", "--render: 'inf'"},
+      {"--render -1 --out /tmp", "--render: '-1'"},
+      {"--render 1e999 --out /tmp", "--render: '1e999'"},
+      {"--render 0x1p3 --out /tmp", "--render: '0x1p3'"},
+      {"--render 2s --out /tmp", "--render: '2s'"},
+      {"--render 1,,2 --out /tmp", "item 2 of '1,,2' is empty"},
+      {"--render 1, --out /tmp", "item 2 of '1,' is empty"},
+      {"--render ,1 --out /tmp", "item 1 of ',1' is empty"},
+      {"--export a.mp4 --supersample 0", "--supersample: '0'"},
+      {"--export a.mp4 --supersample 2.5", "--supersample: '2.5'"},
+      {"--export a.mp4 --size 4096x4096 --supersample 8", "16384 pixels a side"},
+      {"--export-frames 5:2 --out /tmp", "'5:2' ends before it starts"},
+      {"--export-frames 1:x --out /tmp", "--export-frames: 'x'"},
+      {"--export-frames 1:nan --out /tmp", "--export-frames: 'nan'"},
+      {"--export-frames 7 --out /tmp", "is not FIRST:LAST"},
+  };
+  for (const Case &c : cases) {
+    Result r = run(std::string(c.args) + " --no-dialog --data /nonexistent");
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(c.words), std::string::npos) << c.args << ": " << r.output;
+    EXPECT_EQ(r.output.find("not found"), std::string::npos) << c.args << ": " << r.output;
   }
+}
+
+// A size the command line allows but the memory cannot hold: a message, status 1, no crash.
+TEST(Cli, FrameTooLargeForTheMemory) {
+  std::string data = make_fixture_data_dir(1.0);
+  std::string out = make_temp_dir("huge");
+  Result r =
+      run("--render 1 --size 16384x16384 --out " + out + " --data " + data, "ulimit -v 1000000;");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("16384x16384"), std::string::npos) << r.output;
 }
 
 TEST(Cli, MissingDataNamesTheFirstFile) {
