@@ -169,7 +169,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   if (version) {
-    printf("velk 1.0.0\n");
+    printf("velk %s\n", VELK_VERSION);
     return 0;
   }
   if (!size_text.empty()) {
@@ -184,10 +184,13 @@ int main(int argc, char **argv) {
   }
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
-  choose_data_dir(data_dir, argv[0]);
+  offline_mode = !render.times.empty() || !export_path.empty() || benchmark;
+  // Without this, an install that lost its data would only say "data/demo3.ogg not found".
+  if (!choose_data_dir(data_dir, argv[0]))
+    fatal_error("No data folder (looked in " + data_folders_tried() +
+                "): reinstall VELK, or give the folder with --data DIR");
 
-  if (!render.times.empty() || !export_path.empty() || benchmark) {
-    offline_mode = true;
+  if (offline_mode) {
     launch.show_dialog = false;
     launch.fullscreen = false;
     sound_output_choice = SOUND_OFFLINE;
