@@ -266,7 +266,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   if (version) {
-    printf("velk 1.0.0\n");
+    printf("velk %s\n", VELK_VERSION);
     return 0;
   }
   // Options that belong to some of the modes.
@@ -314,10 +314,14 @@ int main(int argc, char **argv) {
   }
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
-  choose_data_dir(data_dir, argv[0]);
+  offline_mode =
+      o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count;
+  // Without this, an install that lost its data would only say "data/demo3.ogg not found".
+  if (!choose_data_dir(data_dir, argv[0]))
+    fatal_error("No data folder (looked in " + data_folders_tried() +
+                "): reinstall VELK, or give the folder with --data DIR");
 
-  if (o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count) {
-    offline_mode = true;
+  if (offline_mode) {
     launch.show_dialog = false;
     launch.fullscreen = false;
     sound_output_choice = SOUND_OFFLINE;
