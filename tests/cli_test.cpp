@@ -199,6 +199,13 @@ std::vector<std::string> folder_entries(const std::string &dir) {
 
 TEST(Export, VideoWithTheMusicThroughFfmpeg) {
   std::string data = make_fixture_data_dir(12.0);
+  // The title card in black and white stripes across its width, undimmed by the canvas: as the
+  // card turns, every frame of the opening differs from the next one over the stripes.
+  std::vector<unsigned char> stripes(64 * 64);
+  for (size_t k = 0; k < stripes.size(); k++)
+    stripes[k] = (k % 64) / 8 % 2 ? 255 : 0;
+  ASSERT_TRUE(write_jpeg(data + "/zarquen.jpg", 64, 64, 1, stripes));
+  ASSERT_TRUE(write_solid_jpeg(data + "/canvas.jpg", 16, 16, 0, 0, 0));
   std::string out = make_temp_dir("export");
   Result r = run("--export " + out + "/show.mp4 --fps 4 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;

@@ -290,6 +290,32 @@ TEST(Overlay, Lines) {
   EXPECT_EQ(major * 10 + minor, 0);
 }
 
+// The three lines in their places: the clock's in the middle, the position's lowest, the GL
+// version's on top, each from 0.4 of the width.
+TEST_F(Diagnostics, OverlayLinesInTheirPlaces) {
+  static std::vector<std::pair<std::string, Vec3>> drawn;
+  drawn.clear();
+  void (*kept)(const char *) = overlay_draw_text;
+  overlay_draw_text = [](const char *text) {
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    drawn.push_back({std::string(text).substr(0, 4), Vec3{m[12], m[13], m[0]}});
+  };
+  draw_info_overlay(3.0f, 1020);
+  overlay_draw_text = kept;
+  const struct {
+    const char *start;
+    float y;
+  } lines[] = {{"t: 3", 0.05f}, {"xpos", 0.025f}, {"ogl ", 0.075f}};
+  ASSERT_EQ(drawn.size(), 3u);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(drawn[i].first, lines[i].start);
+    EXPECT_FLOAT_EQ(drawn[i].second.y, lines[i].y) << lines[i].start;
+    EXPECT_FLOAT_EQ(drawn[i].second.x, 0.4f) << lines[i].start;
+    EXPECT_FLOAT_EQ(drawn[i].second.z, 0.025f) << lines[i].start; // the glyphs' size
+  }
+}
+
 TEST_F(Diagnostics, OverlayInvertsWhatLiesBeneath) {
   for (int background : {0, 255}) {
     reset_calls = 8;
