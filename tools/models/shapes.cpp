@@ -25,7 +25,7 @@ const ModelRecipe model_recipes[kModelCount] = {
     {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 4.2f}, {105.4f, 114.7f, 39.5f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
-    {"kivet", 3771, 7514, false, true, true, {{-128.6f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
+    {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
     {"paa", 1853, 3578, true, false, true, {{-28.6f, -36.6f, -38.3f}, {29.9f, 43.1f, 37.3f}}},
     {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
 };
@@ -233,10 +233,12 @@ struct Stone {
   float x, z, half_x, half_z, top, lean;
 };
 
+// The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
+// -60, on the left): the tall stones stand inside or beyond those rings, the ones under the
+// rings stay low.
 constexpr Stone kStones[] = {
-    {-112, 8, 15, 13, 35, 0.05f}, {-82, -10, 17, 18, 97, -0.04f}, {-52, 14, 11, 14, 15, 0.08f},
-    {0, 0, 36, 30, -66, 0.0f},    {48, -12, 13, 15, 58, 0.06f},   {78, 12, 16, 19, 85, -0.05f},
-    {102, -6, 9, 12, 5, 0.1f},
+    {-132, 6, 13, 14, 97, -0.03f}, {-108, -22, 11, 14, -90, 0.05f}, {0, 0, 30, 30, -66, 0.0f},
+    {46, -12, 11, 13, 30, 0.06f},  {70, 26, 10, 12, -30, 0.08f},    {96, 6, 14, 17, -45, -0.05f},
 };
 
 TriMesh stones() {
@@ -261,7 +263,7 @@ TriMesh stones() {
     // Rooted: flat underneath.
     return std::max(d, -(p.y + 100.7f));
   };
-  return polygonise_to_count(f, grow({{-135, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
+  return polygonise_to_count(f, grow({{-150, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
 }
 
 TriMesh textured_head() {
