@@ -115,15 +115,16 @@ TriMesh pillars() {
     d = std::min(d, pillar(p, 86, -185, 150));
     d = std::min(d, pillar(p, -78, 118, 175));
     d = std::min(d, pillar(p, 86, 112, 200));
-    d = std::min(d, pillar(p, 0, -60, 118));
+    d = std::min(d, pillar(p, 80, -30, 118));
     d = std::min(d, pillar(p, 40, -150, 90));
-    // Struts: braces between the pillars and a beam across the back pair.
+    // Struts: braces between the pillars and a beam across the back pair. A camera tracks
+    // sideways at height 100 across z = -100, x from -50 to 25: nothing crosses that lane.
     d = std::min(d, sd_capsule(p, {-80, 190, -188}, {86, 140, -185}, 5));
-    d = std::min(d, sd_capsule(p, {-80, 60, -188}, {0, 105, -60}, 4.5f));
+    d = std::min(d, sd_capsule(p, {-80, 60, -188}, {40, 80, -150}, 4.5f));
     d = std::min(d, sd_capsule(p, {86, 40, -185}, {40, 80, -150}, 4.5f));
     d = std::min(d, sd_capsule(p, {-78, 120, 118}, {86, 95, 112}, 5));
-    d = std::min(d, sd_capsule(p, {-78, 30, 118}, {-78, 150, -188}, 4.5f));
-    d = std::min(d, sd_capsule(p, {86, 30, 112}, {0, 100, -60}, 4.5f));
+    d = std::min(d, sd_capsule(p, {-78, 30, 118}, {-80, 190, -188}, 4.5f));
+    d = std::min(d, sd_capsule(p, {86, 30, 112}, {80, 100, -30}, 4.5f));
     return d;
   };
   return polygonise_to_count(f, grow({{-100, -2, -205}, {105, 208, 135}}, 6), 5596, {}, 3);
