@@ -22,7 +22,7 @@ const ModelRecipe model_recipes[kModelCount] = {
      true,
      false,
      {{-295.2f, -39.0f, -319.5f}, {322.2f, 337.1f, 333.8f}}},
-    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 4.2f}, {105.4f, 114.7f, 39.5f}}},
+    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 7.0f}, {105.4f, 104.0f, 42.5f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
@@ -183,17 +183,19 @@ TriMesh bust() {
 TriMesh figure() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    // Head bowed a little to one side, with long hair and a beard.
-    Vec3 h = rotate_z(p - Vec3{0, 88, 22}, 0.22f) + Vec3{0, 88, 22};
+    // Head bowed forward and sunk onto the right shoulder, clear of the point behind the neck
+    // that the light rays stream from: seen from there the head shows its whole outline.
+    constexpr Vec3 kNape = {0, 74, 21};
+    Vec3 h = rotate_x(rotate_z(p - kNape, 0.9f), -0.6f) + kNape;
     Vec3 hm = {std::fabs(h.x), h.y, h.z};
     float d = sd_ellipsoid(h, {0, 99, 22}, {11, 14, 12});
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 95, 19}, {14, 21, 12}) - 1.2f * value_noise(h * 0.6f, 3);
+    float hair = sd_ellipsoid(h, {0, 96, 19}, {14, 18, 12}) - 1.2f * value_noise(h * 0.6f, 3);
     hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
     d = smin(d, hair, 2);
-    d = smin(d, sd_capsule(p, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
+    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
     // Chest, a drawn-in belly and a draped loincloth.
     d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
     d = smin(d, sd_sphere(m, {9, 61, 27}, 8), 5);
@@ -205,9 +207,12 @@ TriMesh figure() {
     d = smin(d, sd_round_cone(m, {58, 74, 22}, {95, 79, 22}, 6, 4.5f), 3);
     d = smin(d, sd_ellipsoid(m, {100, 80, 22}, {6, 5, 3}), 2);
     // Legs side by side, knees a little forward, feet together.
-    d = smin(d, sd_round_cone(m, {9, -2, 22}, {7, -55, 26}, 9.5f, 6.5f), 5);
-    d = smin(d, sd_round_cone(m, {7, -55, 26}, {4, -104, 20}, 6.5f, 4.5f), 3);
+    // The legs touch from hip to heel and blend into one form: seen from the rays' source a
+    // gap between them would be two more outlines, their strips piling up.
+    d = smin(d, sd_round_cone(m, {8, -2, 22}, {6, -55, 26}, 9.5f, 6.5f), 5);
+    d = smin(d, sd_round_cone(m, {6, -55, 26}, {4, -104, 20}, 6.5f, 4.5f), 3);
     d = smin(d, sd_ellipsoid(m, {4, -108, 26}, {4.5f, 4, 9}), 2);
+    d = smin(d, sd_round_cone(p, {0, -4, 22}, {0, -100, 22}, 8, 4), 6);
     return d;
   };
   return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
