@@ -160,23 +160,29 @@ TriMesh mask() {
 }
 
 constexpr float kBustBottom = -3.0f;
+constexpr float kRingHeight = 0.95f;
 
+// A bust on a small round socle, and a thin ring around it at the height of the crown that
+// gives the model its breadth: the melting waves grow with the distance from the socle, so
+// the ring sways widest while the bust, mask and gold below stay in view through it.
 TriMesh bust() {
   Field f = [](Vec3 p) {
-    // Turned half a right angle, so that the square plinth reaches as far in x as in z.
     p = rotate_y(p, kPi / 4);
     float d = head(p, 0.07f);
     d = smin(d, sd_round_cone(p, {0, -0.45f, 0.15f}, {0, -1.5f, 0.2f}, 0.36f, 0.42f), 0.15f);
     d = smin(d, sd_ellipsoid(p, {0, -1.95f, 0.15f}, {1.8f, 0.7f, 0.9f}), 0.35f);
     d = smax(d, -(p.y + 2.4f), 0.05f);
-    d = smin(d, sd_round_box(p, {0, -2.7f, 0.1f}, {2.3f, 0.3f, 2.3f}, 0.15f), 0.05f);
+    d = smin(d, sd_cylinder_y(p, {0, -2.62f, 0.15f}, 0.5f, 0.25f, 0.06f), 0.08f);
+    d = smin(d, sd_cylinder_y(p, {0, -2.88f, 0.15f}, 0.75f, 0.12f, 0.05f), 0.05f);
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.35f, p.y - kRingHeight) - 0.07f;
+    d = std::min(d, ring);
     return d;
   };
-  // A small hole in the middle of the plinth's underside.
+  // A small hole in the middle of the socle's underside.
   PointTest hole = [](Vec3 p) {
     return std::fabs(p.y - kBustBottom) < 1e-3f && p.x * p.x + p.z * p.z < 0.2f * 0.2f;
   };
-  return polygonise_to_count(f, grow({{-3.4f, -3.05f, -3.4f}, {3.4f, 1.2f, 3.4f}}, 0.1f), 7828,
+  return polygonise_to_count(f, grow({{-3.5f, -3.05f, -3.5f}, {3.5f, 1.2f, 3.5f}}, 0.1f), 7828,
                              hole, 3);
 }
 
