@@ -198,7 +198,7 @@ TriMesh figure() {
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 96, 19}, {14, 18, 12}) - 1.2f * value_noise(h * 0.6f, 3);
+    float hair = sd_ellipsoid(h, {0, 96, 19}, {14, 18, 12}) - 0.4f * value_noise(h * 0.3f, 3);
     hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
     d = smin(d, hair, 2);
     d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
