@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <numbers>
@@ -242,6 +243,8 @@ TEST(Clearance, NoEyeInsideOrGrazingAModel) {
     for (size_t i = 0; i < closest.size(); ++i) {
       const Closest &c = closest[i];
       SCOPED_TRACE(std::string(scene.scene) + ", " + names[i]);
+      std::printf("%-12s %-9s nearest %6.1f at local time %.3f (margin %.0f)\n", scene.scene,
+                  names[i].c_str(), c.distance, c.time, scene.margin);
       EXPECT_FALSE(c.wrong_side) << "the eye (" << c.eye.x << ", " << c.eye.y << ", " << c.eye.z
                                  << ") at local time " << c.time << " is inside the model";
       EXPECT_GE(c.distance, scene.margin)
