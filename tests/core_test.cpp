@@ -79,6 +79,18 @@ TEST(GlCaps, MessagesAndClampMode) {
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
 }
 
+// The command line lets sizes up to 16384 a side through; a renderer that draws less says
+// the limit it has, whichever side breaks it.
+TEST(GlCaps, FrameSizeAgainstTheViewportLimit) {
+  EXPECT_EQ(frame_size_problem(16384, 16384, 16384, 16384), "");
+  EXPECT_EQ(frame_size_problem(640, 480, 8192, 8192), "");
+  const char *over = "is larger than this renderer draws, at most 8192x8192";
+  for (auto size : {std::pair{8193, 480}, std::pair{640, 8193}, std::pair{16384, 16384}}) {
+    std::string problem = frame_size_problem(size.first, size.second, 8192, 8192);
+    EXPECT_EQ(problem, std::to_string(size.first) + "x" + std::to_string(size.second) + " " + over);
+  }
+}
+
 TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
   struct Case {
     int width, height, area_w, area_h;
@@ -97,6 +109,29 @@ TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
       EXPECT_EQ(r[i], c.rect[i]) << c.width << "x" << c.height << " in " << c.area_w << "x"
                                  << c.area_h << ", field " << i;
   }
+}
+
+// The show's window waits for the display, adaptively where the driver allows it and every
+// refresh where it does not (as on the offscreen driver); the offline modes and --no-vsync
+// never wait.
+TEST(Window, SwapIntervalFollowsTheVsyncChoice) {
+  ASSERT_TRUE(platform_video_init(true)) << platform_video_error();
+  for (bool vsync : {true, false, true}) {
+    platform_set_vsync(vsync);
+    ASSERT_TRUE(platform_open_window(false, 640, 480, "velk test")) << platform_video_error();
+    int interval = platform_swap_interval();
+    if (!vsync)
+      EXPECT_EQ(interval, 0);
+    else if (interval == 0) // only a driver without any swap control may leave it at 0
+      EXPECT_NE(SDL_GL_SetSwapInterval(1), 0)
+          << "vsync was available on " << SDL_GetCurrentVideoDriver();
+    else
+      EXPECT_TRUE(interval == -1 || interval == 1) << interval;
+    printf("vsync %s on %s: swap interval %d\n", vsync ? "on" : "off", SDL_GetCurrentVideoDriver(),
+           interval);
+    platform_close_window();
+  }
+  platform_set_vsync(false);
 }
 
 TEST(SetupDialog, ABuildWithoutModelsRefusesToStart) {

@@ -240,6 +240,21 @@ TEST_F(Diagnostics, DepthOfFieldShotUsesTheDepthKeptBeforeTheTransitionLayer) {
   EXPECT_EQ(take_screenshot_requests(), SHOT_NONE);
 }
 
+// Blocks averaged with rounding, rows kept in order; a factor of 1 copies.
+TEST(Capture, AverageDown) {
+  const unsigned char rgb[2 * 4 * 3] = {
+      0, 10, 255, 1, 11, 255, 100, 0, 0, 100, 0, 0, // bottom row
+      0, 10, 255, 2, 12, 254, 200, 0, 1, 100, 0, 0, // top row
+  };
+  unsigned char out[2 * 3];
+  average_down(rgb, 4, 2, 2, out);
+  const unsigned char want[2 * 3] = {1, 11, 255, 125, 0, 0};
+  EXPECT_EQ(std::vector<unsigned char>(out, out + 6), std::vector<unsigned char>(want, want + 6));
+  unsigned char same[2 * 4 * 3];
+  average_down(rgb, 4, 2, 1, same);
+  EXPECT_EQ(std::vector<unsigned char>(same, same + 24), std::vector<unsigned char>(rgb, rgb + 24));
+}
+
 TEST(Overlay, Lines) {
   InfoFacts f = {};
   f.time = 12.5f;
@@ -265,6 +280,8 @@ TEST(Overlay, Lines) {
   f.fps = 1000.0 / -40;
   format_info_lines(f, lines);
   EXPECT_NE(lines[0].find("fps: -25.00"), std::string::npos) << lines[0];
+
+  EXPECT_EQ(format_paused_line(1.646667f), "paused  t:1.64667");
 
   int major = -1, minor = -1;
   parse_gl_version("4.5 (Compatibility Profile) Mesa 22.3.6", &major, &minor);
@@ -301,6 +318,30 @@ TEST_F(Diagnostics, OverlayInvertsWhatLiesBeneath) {
     EXPECT_GT(leftmost, 64);
     EXPECT_LT(leftmost, 256);
   }
+}
+
+// Paused, a fourth line stands just above the three, still low in the window.
+TEST_F(Diagnostics, OverlaySaysWhenPaused) {
+  int lit_rows[2] = {0, 0};
+  for (bool paused : {false, true}) {
+    reset_calls = 8;
+    glViewport(0, 0, 640, 480);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_info_overlay(3.0f, 1020, paused);
+    std::vector<unsigned char> rgb(640 * 480 * 3);
+    read_frame_rgb(rgb.data(), 640, 480);
+    for (int y = 0; y < 480; y++) {
+      bool lit = false;
+      for (int x = 0; x < 640 && !lit; x++)
+        lit = rgb[(y * 640 + x) * 3] == 255;
+      if (lit) {
+        EXPECT_LT(y, 72) << paused;
+        lit_rows[paused] = y;
+      }
+    }
+  }
+  EXPECT_GT(lit_rows[1], lit_rows[0] + 6) << "the paused line stands above the others";
 }
 
 } // namespace
