@@ -79,6 +79,8 @@ TriMesh fish() {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
     // Deep trunk and the head pitched up in front of it, one broad back running over both.
     float d = sd_ellipsoid(p, {0, 146, 70}, {26, 80, 68});
+    // A full, broad belly low on the chest, where the credits lie.
+    d = smin(d, sd_ellipsoid(p, {0, 104, 58}, {27, 32, 46}), 16);
     d = smin(d, sd_ellipsoid(rotate_x(p - Vec3{0, 194, -34}, -0.5f), {0, 0, 0}, {24, 38, 66}), 34);
     d = smin(d, sd_capsule(p, {0, 208, -30}, {0, 212, 70}, 23), 26);
     d = smin(d, sd_capsule(p, {0, 212, 70}, {0, 186, 128}, 18), 20);
