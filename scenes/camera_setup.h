@@ -16,3 +16,9 @@ struct CameraShot {
 // The shot's camera and target at local time L, f into its stretch
 Camera shot_camera(const CameraShot &shot, float L, float f);
 Vec3 shot_target(const CameraShot &shot, float f);
+
+// The scenes' set-up tables, for the checks that the cameras stay clear of the models
+extern const CameraShot stones_shots[4];  // row (whole part of L) mod 4
+extern const CameraShot cross_shots[4];   // row (whole part of L) mod 4
+extern const CameraShot pillars_shots[4]; // row (whole part of L) mod 4
+extern const CameraShot hall_shots[3];    // row (whole part of 2 L) mod 3

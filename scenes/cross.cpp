@@ -20,6 +20,8 @@ namespace {
 
 const float pi = std::numbers::pi_v<float>;
 
+} // namespace
+
 // One set-up per pattern: a dolly in, a sideways track, a circle from below, a high long lens.
 const CameraShot cross_shots[4] = {
     // radius, phase, rate; eye, eye per f; fov; target, target per f
@@ -28,6 +30,8 @@ const CameraShot cross_shots[4] = {
     {200, 0, 2 * pi, {0, -75, 0}, {0, 0, 0}, 60, {0, 0, 0}, {0, 0, 0}},
     {0, 0, 0, {75, 500, 300}, {-75, 0, 0}, 15, {75 * 0.666f, 0, 0}, {-75 * 0.666f, 0, 0}},
 };
+
+namespace {
 
 const Vec3 cross_light = {0, 1000, 500};
 const float ray_length = 100;

@@ -20,6 +20,8 @@ namespace {
 
 const float pi = std::numbers::pi_v<float>;
 
+} // namespace
+
 // One set-up per half pattern, in the order 0, 1, 2, 0; the first two orbit at the angles
 // pi (1 + 0.8 L) and -pi L / 2.
 const CameraShot hall_shots[3] = {
@@ -28,6 +30,8 @@ const CameraShot hall_shots[3] = {
     {20, 0, -pi / 2, {0, 30, 0}, {0, 0, 0}, 70, {0, 25, 0}, {0, 0, 0}},
     {20, 0, pi, {0, 10, 0}, {0, 0, 0}, 60, {0, 20, 0}, {0, 0, 0}},
 };
+
+namespace {
 
 // Wave amplitude and scale of the melting bust.
 const float melt_a = 1;

@@ -61,6 +61,14 @@ Texture *credit_picture(float X) {
 
 } // namespace
 
+const Camera fish_insert_camera = {0, 0, -120, 50};
+const Vec3 fish_insert_target = {0, 10, 0};
+
+// The fish comes closer over the inserts and tilts during each.
+FishPlacement fish_insert_placement(float X) {
+  return FishPlacement{{0, -96, -5 * X}, std::fmod(X, 0.5f) * 20 - 15};
+}
+
 void scene_opening(float L) {
   const OpeningRow *row = &opening_rows[0];
   for (const OpeningRow &r : opening_rows)
@@ -90,12 +98,12 @@ void scene_fish_insert(float X) {
   reset_render_state(&black);
   if (X >= 3)
     return;
-  look_at(Camera{0, 0, -120, 50}, Vec3{0, 10, 0}, 0);
+  look_at(fish_insert_camera, fish_insert_target, 0);
   set_light_shiny(light, Vec4{v, v, v, 1});
 
-  // The fish comes closer over the inserts and tilts during each.
-  glTranslatef(0, -96, -5 * X);
-  glRotatef(std::fmod(X, 0.5f) * 20 - 15, 1, 0, 0);
+  const FishPlacement fish = fish_insert_placement(X);
+  glTranslatef(fish.offset.x, fish.offset.y, fish.offset.z);
+  glRotatef(fish.tilt, 1, 0, 0);
   bind_texture(tex_gold, 0);
   draw_mesh(mesh_fisu, 0);
 

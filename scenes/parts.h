@@ -8,12 +8,24 @@
 void scene_fish_insert(float local_time);   // the gold fish with a credit card, 0 to 2.5
 void scene_desert_flight(float local_time); // the flight and its two figures, 1 to 8
 float ease_bump(float x);                   // 0 at 0, steeply up to 1 at 0.1, back to 0 at 1
+// The insert's fixed camera and target, and where its fish stands at the insert's time: moved
+// by offset, then turned by tilt degrees about x
+extern const Camera fish_insert_camera;
+extern const Vec3 fish_insert_target;
+struct FishPlacement {
+  Vec3 offset;
+  float tilt;
+};
+FishPlacement fish_insert_placement(float local_time);
 
 // Cross (cross.cpp)
 // One additive strip per edge of the mesh's outline seen from p, pointing away from p
 void draw_light_rays(Mesh *mesh, Vec3 p, float length);
 // The strip from the edge a-b out to length along the rays from p
 void draw_ray_strip(Vec3 a, Vec3 b, Vec3 p, float length);
+
+// Silhouette (silhouette.cpp)
+Camera silhouette_camera(float local_time); // drifts in, a new side every half pattern
 
 // Hall (hall.cpp)
 // The hall with its sliding sheen; a scene callback, pass -1 first clears to black

@@ -5,6 +5,7 @@
 #include "geometry/draw.h"
 #include "render/bind.h"
 #include "render/lights.h"
+#include "scenes/camera_setup.h"
 #include "scenes/layers.h"
 #include "scenes/scenes.h"
 
@@ -12,21 +13,16 @@
 #include <cmath>
 
 // One camera set-up per pattern; eye and target move linearly with the pattern's fraction f.
-struct PillarsShot {
-  Vec3 eye, eye_per_f;
-  float fov;
-  Vec3 target, target_per_f;
-};
-
-static const PillarsShot pillars_shots[4] = {
+const CameraShot pillars_shots[4] = {
+    // radius, phase, rate; eye, eye per f; fov; target, target per f
     // Cranes up with a long lens.
-    {{600, 10, 0}, {0, 150, 0}, 15, {0, 150, 0}, {0, 0, 0}},
+    {0, 0, 0, {600, 10, 0}, {0, 150, 0}, 15, {0, 150, 0}, {0, 0, 0}},
     // Tracks along z looking along +x.
-    {{-200, 150, -120}, {0, 0, 300}, 40, {200, 150, -120}, {0, 0, 300}},
+    {0, 0, 0, {-200, 150, -120}, {0, 0, 300}, 40, {200, 150, -120}, {0, 0, 300}},
     // Tracks sideways, the target faster than the eye.
-    {{-50, 100, -100}, {75, 0, 0}, 60, {-50, 100, 100}, {100, 0, 0}},
+    {0, 0, 0, {-50, 100, -100}, {75, 0, 0}, 60, {-50, 100, 100}, {100, 0, 0}},
     // Tracks sideways with a long lens towards a fixed target.
-    {{-300, 80, -500}, {100, 0, 0}, 15, {-30, 80, 0}, {0, 0, 0}},
+    {0, 0, 0, {-300, 80, -500}, {100, 0, 0}, 15, {-30, 80, 0}, {0, 0, 0}},
 };
 
 static const Vec3 pillars_light = {5000, 10000, -5000};
@@ -40,12 +36,10 @@ void scene_pillars(float local_time, RenderFlags scene_mode) {
   }
   reset_render_state(&black);
 
-  const PillarsShot &shot = pillars_shots[(int)local_time % 4];
+  const CameraShot &shot = pillars_shots[(int)local_time % 4];
   float f = std::fmod(local_time, 1.0f);
-  Camera camera = {shot.eye.x + shot.eye_per_f.x * f, shot.eye.y + shot.eye_per_f.y * f,
-                   shot.eye.z + shot.eye_per_f.z * f, shot.fov};
-  Vec3 target = {shot.target.x + shot.target_per_f.x * f, shot.target.y + shot.target_per_f.y * f,
-                 shot.target.z + shot.target_per_f.z * f};
+  Camera camera = shot_camera(shot, local_time, f);
+  Vec3 target = shot_target(shot, f);
   look_at(camera, target, 0);
 
   glColor4f(1, 1, 1, 1);

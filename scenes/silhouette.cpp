@@ -10,18 +10,19 @@
 #include "render/bind.h"
 #include "render/lights.h"
 #include "scenes/layers.h"
+#include "scenes/parts.h"
 #include "scenes/scenes.h"
 
 #include <GL/gl.h>
 #include <cmath>
-
-namespace {
 
 // The camera drifts towards the head and jumps to a new side every half pattern.
 Camera silhouette_camera(float L) {
   const float j = std::floor(2 * L);
   return Camera{30 * std::sin(j + 3.182f * L), 10 * std::sin(j + 4.1243f * L), -60 + 5 * L, 60};
 }
+
+namespace {
 
 const Vec3 silhouette_target = {0, 0, 0};
 const Vec3 silhouette_light = {300, 1000, -300};

@@ -20,6 +20,8 @@ namespace {
 
 const float pi = std::numbers::pi_v<float>;
 
+} // namespace
+
 // One set-up per pattern: orbits at eye height 55 and 300, an orbit the other way from below
 // the plain, and a sideways track that takes the target along.
 const CameraShot stones_shots[4] = {
@@ -29,6 +31,8 @@ const CameraShot stones_shots[4] = {
     {200, 0, pi, {0, 300, 0}, {0, 0, 0}, 40, {0, 0, 0}, {0, 0, 0}},
     {0, 0, 0, {-50, 25, -200}, {100, 50, 0}, 35, {-25, 50, 0}, {50, 0, 0}},
 };
+
+namespace {
 
 const Vec3 stones_light = {3000, 10000, 3000};
 const float stones_extrusion = 300;

@@ -147,48 +147,106 @@ void write_obj(const std::string &path, const TriMesh &m) {
     fail("cannot write " + path);
 }
 
-// Three views per model, from where the scenes tend to see it.
+// A moment of a scene's camera (world coordinates) and how that scene places the model:
+// world = offset + scale * (the model turned by turn_x degrees about x).
+struct SceneShot {
+  const char *model;
+  Vec3 eye, target;
+  float fov;
+  float scale, turn_x;
+  Vec3 offset;
+};
+
+// The scenes' cameras at the moments where their framing matters most: the fish insert's
+// credits, the pillars' sideways track under the fish, the stones' two low orbits, the cross
+// from the front and from below, the silhouette's close drift, the hall's three set-ups.
+const SceneShot kSceneShots[] = {
+    {"fisu", {0, 0, -120}, {0, 10, 0}, 50, 1, -10, {0, -96, -1.25f}},
+    {"fisu", {-20, 100, -100}, {-10, 100, 100}, 60, 1, 0, {}},
+    {"fisu", {600, 85, 0}, {0, 150, 0}, 15, 1, 0, {}},
+    {"tuet", {-20, 100, -100}, {-10, 100, 100}, 60, 1, 0, {}},
+    {"tuet", {17.5f, 100, -100}, {40, 100, 100}, 60, 1, 0, {}},
+    {"tuet", {-200, 150, 30}, {200, 150, 30}, 40, 1, 0, {}},
+    {"paamies1", {-14.14f, 30, 14.14f}, {0, 25, 0}, 70, 0.05f, 0, {0, 20, 0}},
+    {"paamies1", {-8.82f, 15, -12.14f}, {0, 15, 0}, 50, 0.05f, 0, {0, 20, 0}},
+    {"paamies1", {-11.76f, 10, -16.18f}, {0, 20, 0}, 60, 0.05f, 0, {0, 20, 0}},
+    {"paamies2", {-14.14f, 30, 14.14f}, {0, 25, 0}, 70, 0.05f, 0, {0, 20, 0}},
+    {"paamies2", {-8.82f, 15, -12.14f}, {0, 15, 0}, 50, 0.05f, 0, {0, 20, 0}},
+    {"paamies2", {-11.76f, 10, -16.18f}, {0, 20, 0}, 60, 0.05f, 0, {0, 20, 0}},
+    {"jeesus", {0, 97, 350}, {0, 97, 0}, 30, 1, 0, {}},
+    {"jeesus", {0, 50, 150}, {0, 50, 0}, 70, 1, 0, {}},
+    {"jeesus", {200, -75, 0}, {0, 0, 0}, 60, 1, 0, {}},
+    {"risti", {0, 97, 350}, {0, 97, 0}, 30, 1, 0, {}},
+    {"risti", {0, 50, 150}, {0, 50, 0}, 70, 1, 0, {}},
+    {"risti", {200, -75, 0}, {0, 0, 0}, 60, 1, 0, {}},
+    {"nero", {100, 55, 0}, {0, 55, 0}, 60, 1, 0, {}},
+    {"nero", {-79.2f, -60, -11.3f}, {0, 0, 0}, 80, 1, 0, {}},
+    {"nero", {0, 50, -200}, {0, 50, 0}, 35, 1, 0, {}},
+    {"kivet", {100, 55, 0}, {0, 55, 0}, 60, 1, 0, {}},
+    {"kivet", {-79.2f, -60, -11.3f}, {0, 0, 0}, 80, 1, 0, {}},
+    {"kivet", {0, 50, -200}, {0, 50, 0}, 35, 1, 0, {}},
+    {"paa", {21.4f, 8.6f, -58.75f}, {0, 0, 0}, 60, 1, 0, {}},
+    {"paa", {-19.6f, 5.3f, -42.5f}, {0, 0, 0}, 60, 1, 0, {}},
+    {"paa", {0, 0, -60}, {0, 0, 0}, 60, 1, 0, {}},
+    {"halli", {-8.82f, 15, -12.14f}, {0, 15, 0}, 50, 2, 0, {}},
+    {"halli", {-14.14f, 30, 14.14f}, {0, 25, 0}, 70, 2, 0, {}},
+    {"halli", {-11.76f, 10, -16.18f}, {0, 20, 0}, 60, 2, 0, {}},
+};
+constexpr size_t kViewsPerModel = 6;
+
+// A world point in the model's own coordinates under the shot's placement.
+Vec3 into_model(const SceneShot &shot, Vec3 world, float turn_y) {
+  Vec3 p = (world - shot.offset) * (1 / shot.scale);
+  return rotate_y(rotate_x(p, -shot.turn_x * 3.14159265f / 180), -turn_y);
+}
+
+// Six views per model: three around it, then three from the scenes' cameras that film it.
 std::vector<View> views_of(int i, const TriMesh &m) {
   Box b = bounds_of(m);
   Vec3 centre = (b.lo + b.hi) * 0.5f;
   float radius = 0.5f * length(b.hi - b.lo);
   std::string name = model_recipes[i].name;
+  std::vector<View> views;
   if (name == "halli") {
     Vec3 eye = centre + Vec3{0, -45, 0};
-    return {{eye + Vec3{-25, 0, -25}, eye + Vec3{40, 25, 40}, 80, true},
-            {eye + Vec3{20, 0, 0}, eye + Vec3{-40, 45, 0}, 80, true},
-            {eye, eye + Vec3{0, 100, 1}, 90, true}};
+    views = {{eye + Vec3{-25, 0, -25}, eye + Vec3{40, 25, 40}, 80, true},
+             {eye + Vec3{20, 0, 0}, eye + Vec3{-40, 45, 0}, 80, true},
+             {eye, eye + Vec3{0, 100, 1}, 90, true}};
+  } else {
+    std::vector<Vec3> dirs = {{0, 0.05f, -1}, {1, 0.1f, 0}, {-0.65f, 0.35f, -0.7f}};
+    if (name == "jeesus" || name == "risti")
+      dirs = {{0, 0.05f, 1}, {0.7f, 0.3f, 0.7f}, {1, 0, 0}};
+    if (name == "fisu")
+      dirs = {{1, 0.05f, 0}, {0.7f, 0.3f, -0.7f}, {0, 0, -1}};
+    if (name == "tuet")
+      dirs = {{1, 0.15f, 0}, {-0.4f, 0.3f, -1}, {0.6f, 0.8f, 0.5f}};
+    if (name == "kivet")
+      dirs = {{0, 0.2f, -1}, {0.6f, 0.5f, -0.7f}, {0, 0.3f, 1}};
+    for (Vec3 d : dirs) {
+      Vec3 eye = centre + normalized(d) * (radius / std::sin(20.0f * 3.14159265f / 180.0f));
+      views.push_back({eye, centre, 40, false});
+    }
   }
-  std::vector<Vec3> dirs = {{0, 0.05f, -1}, {1, 0.1f, 0}, {-0.65f, 0.35f, -0.7f}};
-  if (name == "jeesus" || name == "risti")
-    dirs = {{0, 0.05f, 1}, {0.7f, 0.3f, 0.7f}, {1, 0, 0}};
-  if (name == "fisu")
-    dirs = {{1, 0.05f, 0}, {0.7f, 0.3f, -0.7f}, {0, 0, -1}};
-  if (name == "tuet")
-    dirs = {{1, 0.15f, 0}, {-0.4f, 0.3f, -1}, {0.6f, 0.8f, 0.5f}};
-  if (name == "kivet")
-    dirs = {{0, 0.2f, -1}, {0.6f, 0.5f, -0.7f}, {0, 0.3f, 1}};
-  std::vector<View> views;
-  for (Vec3 d : dirs) {
-    Vec3 eye = centre + normalized(d) * (radius / std::sin(20.0f * 3.14159265f / 180.0f));
-    views.push_back({eye, centre, 40, false});
-  }
+  // The hall turns its model a quarter turn about y before scaling it.
+  float turn_y = name == "halli" ? 3.14159265f / 2 : 0;
+  for (const SceneShot &shot : kSceneShots)
+    if (name == shot.model)
+      views.push_back({into_model(shot, shot.eye, turn_y), into_model(shot, shot.target, turn_y),
+                       shot.fov, name == "halli"});
   return views;
 }
 
 void write_preview(const std::string &path, const std::vector<Built> &built) {
-  constexpr int kTile = 240, kColumns = 6;
-  Image image = make_image(kColumns * kTile, (kModelCount * 3 + kColumns - 1) / kColumns * kTile);
+  constexpr int kTile = 240;
+  Image image = make_image(kViewsPerModel * kTile, kModelCount * kTile);
   const Vec3 colours[2] = {{0.95f, 0.8f, 0.5f}, {0.8f, 0.85f, 0.95f}};
   for (int i = 0; i < kModelCount; ++i) {
     std::vector<View> views = views_of(i, built[i].mesh);
     bool flat = std::string(model_recipes[i].name) == "risti" ||
                 std::string(model_recipes[i].name) == "halli";
-    for (int v = 0; v < 3; ++v) {
-      int tile = i * 3 + v;
-      render_view(image, tile % kColumns * kTile, tile / kColumns * kTile, kTile, built[i].mesh,
-                  flat, views[v], colours[i % 2]);
-    }
+    for (size_t v = 0; v < views.size() && v < kViewsPerModel; ++v)
+      render_view(image, static_cast<int>(v) * kTile, i * kTile, kTile, built[i].mesh, flat,
+                  views[v], colours[i % 2]);
   }
   if (!write_png(path, image))
     fail("cannot write " + path);
@@ -201,11 +259,11 @@ int look(const std::string &name, const std::string &path) {
       continue;
     TriMesh mesh = build_model(i);
     constexpr int kTile = 480;
-    Image image = make_image(3 * kTile, kTile);
+    Image image = make_image(kViewsPerModel / 2 * kTile, 2 * kTile);
     std::vector<View> views = views_of(i, mesh);
-    for (int v = 0; v < 3; ++v)
-      render_view(image, v * kTile, 0, kTile, mesh, name == "risti" || name == "halli", views[v],
-                  {0.9f, 0.85f, 0.8f});
+    for (size_t v = 0; v < views.size() && v < kViewsPerModel; ++v)
+      render_view(image, static_cast<int>(v % 3) * kTile, static_cast<int>(v / 3) * kTile, kTile,
+                  mesh, name == "risti" || name == "halli", views[v], {0.9f, 0.85f, 0.8f});
     std::printf("%s: %zu vertices, %zu triangles\n", name.c_str(), mesh.positions.size(),
                 mesh.faces.size());
     return write_png(path, image) ? 0 : 1;

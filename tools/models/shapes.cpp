@@ -6,7 +6,7 @@
 #include <numbers>
 
 const ModelRecipe model_recipes[kModelCount] = {
-    {"fisu", 2971, 5946, false, true, true, {{-29.1f, 80.3f, -100.9f}, {25.3f, 268.9f, 179.7f}}},
+    {"fisu", 2971, 5946, false, true, true, {{-29.1f, 68.0f, -100.9f}, {25.3f, 251.0f, 179.7f}}},
     {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
     {"paamies1",
      5986,
@@ -22,10 +22,10 @@ const ModelRecipe model_recipes[kModelCount] = {
      true,
      false,
      {{-295.2f, -39.0f, -319.5f}, {322.2f, 337.1f, 333.8f}}},
-    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 4.2f}, {105.4f, 114.7f, 39.5f}}},
+    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 7.0f}, {105.4f, 104.0f, 42.5f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
-    {"kivet", 3771, 7514, false, true, true, {{-128.6f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
+    {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
     {"paa", 1853, 3578, true, false, true, {{-28.6f, -36.6f, -38.3f}, {29.9f, 43.1f, 37.3f}}},
     {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
 };
@@ -69,37 +69,56 @@ float head(Vec3 p, float hair) {
   return d;
 }
 
+// A carp leaping upwards, head high and forward, the deep chest below it set back. The fish
+// insert's camera looks up at the chest from 120 units in front of the head's tip: the chest is
+// what carries the credits, so it stands far back and faces forward; only the head, above the
+// picture, reaches out. No fin rises high over the back, where its shadow walls would end in
+// the air above the plain.
 TriMesh fish() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    float d = sd_ellipsoid(p, {0, 172, 5}, {26, 64, 105});
-    // Head: a blunter front with a jaw and a mouth.
-    d = smin(d, sd_ellipsoid(p, {0, 165, -55}, {24, 48, 48}), 12);
-    d = smax(d, -sd_capsule(p, {-30, 150, -100}, {30, 150, -100}, 4), 3);
-    d = smin(d, sd_sphere(m, {17, 188, -62}, 10), 3);
-    d = smax(d, -sd_sphere(m, {27, 189, -64}, 4), 2);
-    // Tail stalk and the forked tail fin, a thin fan with a notch in its edge.
-    d = smin(d, sd_round_cone(p, {0, 172, 85}, {0, 172, 135}, 18, 8), 10);
-    float t = p.z - 125, w = std::fabs(p.y - 172);
+    // Deep trunk and the head pitched up in front of it, one broad back running over both.
+    float d = sd_ellipsoid(p, {0, 146, 70}, {26, 80, 68});
+    // A full, broad belly low on the chest, where the credits lie.
+    d = smin(d, sd_ellipsoid(p, {0, 104, 58}, {27, 32, 46}), 16);
+    d = smin(d, sd_ellipsoid(rotate_x(p - Vec3{0, 194, -34}, -0.5f), {0, 0, 0}, {24, 38, 66}), 34);
+    d = smin(d, sd_capsule(p, {0, 208, -30}, {0, 212, 70}, 23), 26);
+    d = smin(d, sd_capsule(p, {0, 212, 70}, {0, 186, 128}, 18), 20);
+    // Tail stalk sloping down to the forked tail fin, a thin fan with a notch in its edge.
+    d = smin(d, sd_round_cone(p, {0, 160, 120}, {0, 138, 158}, 24, 9), 12);
+    Vec3 t = rotate_x(p - Vec3{0, 138, 152}, 0.3f);
+    float w = std::fabs(t.y);
     float fan = std::max(
-        {(w - 8 - 1.8f * t) / 2.06f, -t, w - 70, p.z - 182 + 22 * std::max(0.0f, 1 - w / 60)});
+        {(w - 8 - 1.6f * t.z) / 1.9f, -t.z, w - 56, t.z - 32 + 18 * std::max(0.0f, 1 - w / 50)});
     d = smin(d, smax(fan, std::fabs(p.x) - 2.5f, 2), 4);
-    // Dorsal sail and belly fin, also thin; they rise in an arch along the back.
-    float along = std::clamp((p.z + 40) / 110, 0.0f, 1.0f);
-    float sail = std::max(
-        {p.y - 212 - 55 * std::sin(kPi * std::pow(along, 0.7f)), 200 - p.y, -(p.z + 40), p.z - 70});
-    d = smin(d, smax(sail, std::fabs(p.x) - 2.5f, 2), 5);
-    float under = std::clamp((p.z - 20) / 60, 0.0f, 1.0f);
-    float belly = std::max(
-        {118 - 36 * std::sin(kPi * std::pow(under, 0.6f)) - p.y, p.y - 130, -(p.z - 20), p.z - 80});
-    d = smin(d, smax(belly, std::fabs(p.x) - 2.5f, 2), 5);
-    Vec3 side = rotate_x(Vec3{m.x - 22, p.y - 140, p.z + 20}, -0.5f);
-    d = smin(d, sd_ellipsoid(side, {0, 0, 12}, {3, 8, 24}), 4);
-    // Faint scales.
-    d += 0.5f * value_noise(p * 0.35f, 5);
+    // Mouth: a round lip at the tip of the head, open, with barbels hanging from its corners.
+    Vec3 mouth = rotate_x(p - Vec3{0, 216, -92}, -0.55f);
+    d = smin(d, std::hypot(std::hypot(mouth.x, mouth.y) - 8, mouth.z) - 4, 5);
+    d = smax(d, -sd_sphere(mouth, {0, 0, -3}, 7), 3);
+    d = smin(d, sd_round_cone(m, {9, 208, -88}, {13, 186, -80}, 2.2f, 1.2f), 2);
+    // Eyes under a brow, and the gill covers' edge.
+    d = smin(d, sd_sphere(m, {19, 220, -58}, 8), 3);
+    d = smax(d, -sd_sphere(m, {25, 221, -60}, 3.5f), 1.5f);
+    d = smax(d, -std::max(std::fabs(std::hypot(p.y - 196, p.z + 30) - 30) - 1.2f, 20 - m.x), 1.5f);
+    // Low dorsal fin far back, where the back has dropped; anal fin under the stalk.
+    float along = std::clamp((p.z - 85) / 55, 0.0f, 1.0f);
+    float dorsal = std::max({p.y - 214 - 14 * std::sin(kPi * std::pow(along, 0.6f)) + 30 * along,
+                             190 - p.y, 85 - p.z, p.z - 140});
+    d = smin(d, smax(dorsal, std::fabs(p.x) - 2.5f, 2), 5);
+    float anal = std::max({112 - p.y + 8 * std::clamp((p.z - 110) / 30, 0.0f, 1.0f), p.y - 130,
+                           105 - p.z, p.z - 140});
+    d = smin(d, smax(anal, std::fabs(p.x) - 2.5f, 2), 5);
+    // Pelvic fins under the chest, pectoral fins flat along the flanks.
+    Vec3 pelvic = rotate_x(Vec3{m.x - 9, p.y - 76, p.z - 44}, 0.5f);
+    d = smin(d, sd_ellipsoid(pelvic, {0, 0, 12}, {2.5f, 7, 18}), 4);
+    Vec3 side = rotate_x(Vec3{m.x - 23, p.y - 165, p.z + 2}, -0.9f);
+    d = smin(d, sd_ellipsoid(side, {0, 0, 14}, {3, 8, 22}), 4);
+    // Faint scales, smoothed out along the top of the back: a bump there that turned from the
+    // high light would hang a shadow wall from the top, ending in the air.
+    d += 0.5f * std::clamp((200 - p.y) / 20, 0.0f, 1.0f) * value_noise(p * 0.35f, 5);
     return d;
   };
-  return polygonise_to_count(f, grow({{-35, 70, -110}, {35, 275, 195}}, 6), 5946, {}, 3);
+  return polygonise_to_count(f, grow({{-35, 55, -110}, {35, 260, 195}}, 6), 5946, {}, 3);
 }
 
 float pillar(Vec3 p, float x, float z, float height) {
@@ -115,15 +134,16 @@ TriMesh pillars() {
     d = std::min(d, pillar(p, 86, -185, 150));
     d = std::min(d, pillar(p, -78, 118, 175));
     d = std::min(d, pillar(p, 86, 112, 200));
-    d = std::min(d, pillar(p, 0, -60, 118));
+    d = std::min(d, pillar(p, 80, -30, 118));
     d = std::min(d, pillar(p, 40, -150, 90));
-    // Struts: braces between the pillars and a beam across the back pair.
+    // Struts: braces between the pillars and a beam across the back pair. A camera tracks
+    // sideways at height 100 across z = -100, x from -50 to 25: nothing crosses that lane.
     d = std::min(d, sd_capsule(p, {-80, 190, -188}, {86, 140, -185}, 5));
-    d = std::min(d, sd_capsule(p, {-80, 60, -188}, {0, 105, -60}, 4.5f));
+    d = std::min(d, sd_capsule(p, {-80, 60, -188}, {40, 80, -150}, 4.5f));
     d = std::min(d, sd_capsule(p, {86, 40, -185}, {40, 80, -150}, 4.5f));
     d = std::min(d, sd_capsule(p, {-78, 120, 118}, {86, 95, 112}, 5));
-    d = std::min(d, sd_capsule(p, {-78, 30, 118}, {-78, 150, -188}, 4.5f));
-    d = std::min(d, sd_capsule(p, {86, 30, 112}, {0, 100, -60}, 4.5f));
+    d = std::min(d, sd_capsule(p, {-78, 30, 118}, {-80, 190, -188}, 4.5f));
+    d = std::min(d, sd_capsule(p, {86, 30, 112}, {80, 100, -30}, 4.5f));
     return d;
   };
   return polygonise_to_count(f, grow({{-100, -2, -205}, {105, 208, 135}}, 6), 5596, {}, 3);
@@ -142,40 +162,48 @@ TriMesh mask() {
 }
 
 constexpr float kBustBottom = -3.0f;
+constexpr float kRingHeight = 0.95f;
 
+// A bust on a small round socle, and a thin ring around it at the height of the crown that
+// gives the model its breadth: the melting waves grow with the distance from the socle, so
+// the ring sways widest while the bust, mask and gold below stay in view through it.
 TriMesh bust() {
   Field f = [](Vec3 p) {
-    // Turned half a right angle, so that the square plinth reaches as far in x as in z.
     p = rotate_y(p, kPi / 4);
     float d = head(p, 0.07f);
     d = smin(d, sd_round_cone(p, {0, -0.45f, 0.15f}, {0, -1.5f, 0.2f}, 0.36f, 0.42f), 0.15f);
     d = smin(d, sd_ellipsoid(p, {0, -1.95f, 0.15f}, {1.8f, 0.7f, 0.9f}), 0.35f);
     d = smax(d, -(p.y + 2.4f), 0.05f);
-    d = smin(d, sd_round_box(p, {0, -2.7f, 0.1f}, {2.3f, 0.3f, 2.3f}, 0.15f), 0.05f);
+    d = smin(d, sd_cylinder_y(p, {0, -2.62f, 0.15f}, 0.5f, 0.25f, 0.06f), 0.08f);
+    d = smin(d, sd_cylinder_y(p, {0, -2.88f, 0.15f}, 0.75f, 0.12f, 0.05f), 0.05f);
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.35f, p.y - kRingHeight) - 0.07f;
+    d = std::min(d, ring);
     return d;
   };
-  // A small hole in the middle of the plinth's underside.
+  // A small hole in the middle of the socle's underside.
   PointTest hole = [](Vec3 p) {
     return std::fabs(p.y - kBustBottom) < 1e-3f && p.x * p.x + p.z * p.z < 0.2f * 0.2f;
   };
-  return polygonise_to_count(f, grow({{-3.4f, -3.05f, -3.4f}, {3.4f, 1.2f, 3.4f}}, 0.1f), 7828,
+  return polygonise_to_count(f, grow({{-3.5f, -3.05f, -3.5f}, {3.5f, 1.2f, 3.5f}}, 0.1f), 7828,
                              hole, 3);
 }
 
 TriMesh figure() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    // Head bowed a little to one side, with long hair and a beard.
-    Vec3 h = rotate_z(p - Vec3{0, 88, 22}, 0.22f) + Vec3{0, 88, 22};
+    // Head bowed forward and sunk onto the right shoulder, clear of the point behind the neck
+    // that the light rays stream from: seen from there the head shows its whole outline.
+    constexpr Vec3 kNape = {0, 74, 21};
+    Vec3 h = rotate_x(rotate_z(p - kNape, 0.9f), -0.6f) + kNape;
     Vec3 hm = {std::fabs(h.x), h.y, h.z};
     float d = sd_ellipsoid(h, {0, 99, 22}, {11, 14, 12});
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 95, 19}, {14, 21, 12}) - 1.2f * value_noise(h * 0.6f, 3);
+    float hair = sd_ellipsoid(h, {0, 96, 19}, {14, 18, 12}) - 0.4f * value_noise(h * 0.3f, 3);
     hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
     d = smin(d, hair, 2);
-    d = smin(d, sd_capsule(p, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
+    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
     // Chest, a drawn-in belly and a draped loincloth.
     d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
     d = smin(d, sd_sphere(m, {9, 61, 27}, 8), 5);
@@ -187,9 +215,12 @@ TriMesh figure() {
     d = smin(d, sd_round_cone(m, {58, 74, 22}, {95, 79, 22}, 6, 4.5f), 3);
     d = smin(d, sd_ellipsoid(m, {100, 80, 22}, {6, 5, 3}), 2);
     // Legs side by side, knees a little forward, feet together.
-    d = smin(d, sd_round_cone(m, {9, -2, 22}, {7, -55, 26}, 9.5f, 6.5f), 5);
-    d = smin(d, sd_round_cone(m, {7, -55, 26}, {4, -104, 20}, 6.5f, 4.5f), 3);
+    // The legs touch from hip to heel and blend into one form: seen from the rays' source a
+    // gap between them would be two more outlines, their strips piling up.
+    d = smin(d, sd_round_cone(m, {8, -2, 22}, {6, -55, 26}, 9.5f, 6.5f), 5);
+    d = smin(d, sd_round_cone(m, {6, -55, 26}, {4, -104, 20}, 6.5f, 4.5f), 3);
     d = smin(d, sd_ellipsoid(m, {4, -108, 26}, {4.5f, 4, 9}), 2);
+    d = smin(d, sd_round_cone(p, {0, -4, 22}, {0, -100, 22}, 8, 4), 6);
     return d;
   };
   return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
@@ -233,10 +264,12 @@ struct Stone {
   float x, z, half_x, half_z, top, lean;
 };
 
+// The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
+// -60, on the left): the tall stones stand inside or beyond those rings, the ones under the
+// rings stay low.
 constexpr Stone kStones[] = {
-    {-112, 8, 15, 13, 35, 0.05f}, {-82, -10, 17, 18, 97, -0.04f}, {-52, 14, 11, 14, 15, 0.08f},
-    {0, 0, 36, 30, -66, 0.0f},    {48, -12, 13, 15, 58, 0.06f},   {78, 12, 16, 19, 85, -0.05f},
-    {102, -6, 9, 12, 5, 0.1f},
+    {-132, 6, 13, 14, 97, -0.03f}, {-108, -22, 11, 14, -90, 0.05f}, {0, 0, 30, 30, -66, 0.0f},
+    {46, -12, 11, 13, 30, 0.06f},  {70, 26, 10, 12, -30, 0.08f},    {96, 6, 14, 17, -45, -0.05f},
 };
 
 TriMesh stones() {
@@ -261,7 +294,7 @@ TriMesh stones() {
     // Rooted: flat underneath.
     return std::max(d, -(p.y + 100.7f));
   };
-  return polygonise_to_count(f, grow({{-135, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
+  return polygonise_to_count(f, grow({{-150, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
 }
 
 TriMesh textured_head() {
