@@ -57,7 +57,9 @@ void expect_a_daylight_frame(const std::string &png_path) {
   EXPECT_GT(lit, band / 2) << "the picture band is mostly dark";
 }
 
-const std::string kEnv = "SDL_VIDEODRIVER=offscreen";
+// No X display: a fatal error in the show would otherwise wait in a message box for a click,
+// while without one it only prints its text.
+const std::string kEnv = "env -u DISPLAY SDL_VIDEODRIVER=offscreen";
 
 TEST(Install, RendersFromAnotherFolderWithTheInstalledFilesAlone) {
   std::string prefix = make_temp_dir("prefix");
