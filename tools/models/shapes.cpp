@@ -204,9 +204,9 @@ TriMesh figure() {
     hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
     d = smin(d, hair, 2);
     d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
-    // Chest and shoulders.
+    // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
+    // over the front of the figure.
     d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
-    d = smin(d, sd_sphere(m, {9, 61, 27}, 8), 5);
     // Arms outstretched along the beam, hands open at the ends.
     d = smin(d, sd_round_cone(m, {15, 69, 22}, {58, 74, 22}, 8.5f, 6), 6);
     d = smin(d, sd_round_cone(m, {58, 74, 22}, {95, 79, 22}, 6, 4.5f), 3);
