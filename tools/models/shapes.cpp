@@ -216,7 +216,7 @@ TriMesh figure() {
     // away from it everywhere, so the robe adds no outline of its own and no strips pile up
     // below the figure. A waist, knees or feet that stood out would each be one more outline.
     Vec3 robe = {p.x, p.y, 22 + (p.z - 22) * 1.5f};
-    d = smin(d, sd_round_cone(robe, {0, 42, 22}, {0, -101, 24}, 16, 10.5f) / 1.5f, 8);
+    d = smin(d, sd_round_cone(robe, {0, 42, 22}, {0, -101, 21}, 16, 10.5f) / 1.5f, 8);
     return d;
   };
   return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
