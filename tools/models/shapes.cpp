@@ -204,23 +204,19 @@ TriMesh figure() {
     hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
     d = smin(d, hair, 2);
     d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
-    // Chest, a drawn-in belly and a draped loincloth.
+    // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
+    // over the front of the figure.
     d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
-    d = smin(d, sd_sphere(m, {9, 61, 27}, 8), 5);
-    d = smin(d, sd_ellipsoid(p, {0, 22, 22}, {14, 18, 10}), 10);
-    d = smin(d, sd_ellipsoid(p, {0, 3, 23}, {20, 11, 13}), 4);
-    d = smin(d, sd_round_cone(p, {0, 0, 30}, {3, -24, 29}, 7, 4), 3);
     // Arms outstretched along the beam, hands open at the ends.
     d = smin(d, sd_round_cone(m, {15, 69, 22}, {58, 74, 22}, 8.5f, 6), 6);
     d = smin(d, sd_round_cone(m, {58, 74, 22}, {95, 79, 22}, 6, 4.5f), 3);
     d = smin(d, sd_ellipsoid(m, {100, 80, 22}, {6, 5, 3}), 2);
-    // Legs side by side, knees a little forward, feet together.
-    // The legs touch from hip to heel and blend into one form: seen from the rays' source a
-    // gap between them would be two more outlines, their strips piling up.
-    d = smin(d, sd_round_cone(m, {8, -2, 22}, {6, -55, 26}, 9.5f, 6.5f), 5);
-    d = smin(d, sd_round_cone(m, {6, -55, 26}, {4, -104, 20}, 6.5f, 4.5f), 3);
-    d = smin(d, sd_ellipsoid(m, {4, -108, 26}, {4.5f, 4, 9}), 2);
-    d = smin(d, sd_round_cone(p, {0, -4, 22}, {0, -100, 22}, 8, 4), 6);
+    // A long robe hanging from the chest to below the feet, narrowing all the way down. The
+    // rays stream from the point above the shoulders: a surface that narrows downwards faces
+    // away from it everywhere, so the robe adds no outline of its own and no strips pile up
+    // below the figure. A waist, knees or feet that stood out would each be one more outline.
+    Vec3 robe = {p.x, p.y, 22 + (p.z - 22) * 1.5f};
+    d = smin(d, sd_round_cone(robe, {0, 42, 22}, {0, -101, 21}, 16, 10.5f) / 1.5f, 8);
     return d;
   };
   return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
