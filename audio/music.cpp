@@ -136,6 +136,22 @@ int seek_demo_time(float t) {
   return 1;
 }
 
+void pause_music(bool paused) {
+  sound_set_paused(paused);
+}
+
+bool music_paused() {
+  return sound_paused();
+}
+
+void step_demo_frames(int frames) {
+  sound_step_ms(frames * STEP_FRAME_MS);
+}
+
+double music_ms_exact() {
+  return sound_time_ms_exact();
+}
+
 void sum_bands(const float bins[512], float bands[4]) {
   static const int edges[5] = {0, 16, 64, 128, 512};
   for (int b = 0; b < 4; b++) {

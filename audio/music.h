@@ -21,6 +21,13 @@ int music_ms();                // stream position in milliseconds
 int seek_demo_time(float t);   // seek to a time in patterns; negative times go to 0
 long demo_time_to_ms(float t); // the milliseconds a seek to t asks for
 
+// Pause and single frames, for studying the show
+const double STEP_FRAME_MS = 1000.0 / 60.0; // one step: a frame of a 60 Hz display
+void pause_music(bool paused);              // silences the music and holds the clock, or resumes
+bool music_paused();                        // the clock holds
+void step_demo_frames(int frames);          // while paused: moves the clock by whole steps
+double music_ms_exact();                    // stream position in milliseconds, unrounded
+
 // Analysis: read this frame's spectrum and sum the four bands
 void update_audio_analysis();
 void sum_bands(const float bins[512], float bands[4]);

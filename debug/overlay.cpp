@@ -31,7 +31,13 @@ void format_info_lines(const InfoFacts &f, std::string lines[3]) {
     lines[i] = buf[i];
 }
 
-void draw_info_overlay(float time, int ms) {
+std::string format_paused_line(float time) {
+  char buf[64];
+  snprintf(buf, sizeof buf, "paused  t:%.5f", time);
+  return buf;
+}
+
+void draw_info_overlay(float time, int ms, bool paused) {
   save_render_state();
   InfoFacts f = {};
   f.time = time;
@@ -75,6 +81,12 @@ void draw_info_overlay(float time, int ms) {
     glScalef(0.025f, 0.025f, 0.025f);
     if (overlay_draw_text)
       overlay_draw_text(lines[i].c_str());
+  }
+  if (paused && overlay_draw_text) {
+    glLoadIdentity();
+    glTranslatef(0.4f, 0.1f, 1.0f);
+    glScalef(0.025f, 0.025f, 0.025f);
+    overlay_draw_text(format_paused_line(time).c_str());
   }
   last_overlay_ms = ms;
   restore_render_state();

@@ -20,7 +20,9 @@ struct InfoFacts {
   int vertices, polygons;
 };
 void format_info_lines(const InfoFacts &facts, std::string lines[3]); // A, B, C
+std::string format_paused_line(float time);                           // the pause's own line
 void parse_gl_version(const char *version, int *major, int *minor);   // 0.0 when it does not parse
 
-// Drawing: after the scene, before the swap; ms and time as the music clock gives them
-void draw_info_overlay(float time, int ms);
+// Drawing: after the scene, before the swap; ms and time as the music clock gives them, and
+// whether the show is paused (a fourth line above the three says so)
+void draw_info_overlay(float time, int ms, bool paused = false);

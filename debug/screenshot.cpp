@@ -4,6 +4,7 @@
 #include "debug/depth_of_field.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -196,13 +197,36 @@ bool write_png(const std::string &path, const unsigned char *rgb, int width, int
   return fclose(f) == 0;
 }
 
+void flip_rows(const unsigned char *rgb, int width, int height, unsigned char *out) {
+  const size_t row = (size_t)width * 3;
+  for (int y = 0; y < height; y++)
+    std::copy(rgb + (size_t)(height - 1 - y) * row, rgb + (size_t)(height - y) * row,
+              out + (size_t)y * row);
+}
+
 bool capture_frame_png(const std::string &path, int width, int height) {
   std::vector<unsigned char> pixels((size_t)width * height * 3), flipped(pixels.size());
   read_frame_rgb(pixels.data(), width, height);
   // GL rows run bottom-up, PNG rows top-down.
-  for (int y = 0; y < height; y++)
-    std::copy(pixels.begin() + (size_t)(height - 1 - y) * width * 3,
-              pixels.begin() + (size_t)(height - y) * width * 3,
-              flipped.begin() + (size_t)y * width * 3);
+  flip_rows(pixels.data(), width, height, flipped.data());
   return write_png(path, flipped.data(), width, height);
+}
+
+void average_down(const unsigned char *rgb, int width, int height, int factor, unsigned char *out) {
+  const int out_w = width / factor, out_h = height / factor;
+  const unsigned count = (unsigned)(factor * factor);
+  std::vector<unsigned> sums((size_t)out_w * 3);
+  for (int oy = 0; oy < out_h; oy++) {
+    std::fill(sums.begin(), sums.end(), 0u);
+    for (int y = oy * factor; y < (oy + 1) * factor; y++) {
+      const unsigned char *src = rgb + (size_t)y * width * 3;
+      for (int ox = 0; ox < out_w; ox++)
+        for (int x = ox * factor; x < (ox + 1) * factor; x++)
+          for (int c = 0; c < 3; c++)
+            sums[(size_t)ox * 3 + c] += src[(size_t)x * 3 + c];
+    }
+    unsigned char *dst = out + (size_t)oy * out_w * 3;
+    for (size_t i = 0; i < sums.size(); i++)
+      dst[i] = (unsigned char)((sums[i] + count / 2) / count);
+  }
 }

@@ -25,3 +25,8 @@ std::vector<unsigned char> encode_bmp(const unsigned char *rgb, int width, int h
 std::string write_numbered_shot(const std::vector<unsigned char> &bytes); // "" on failure
 bool write_png(const std::string &path, const unsigned char *rgb, int width, int height);
 bool capture_frame_png(const std::string &path, int width, int height); // the current frame
+// Each factor x factor block of a width x height picture averaged (rounded) into one pixel of
+// out, which holds (width / factor) x (height / factor); rows keep their order
+void average_down(const unsigned char *rgb, int width, int height, int factor, unsigned char *out);
+// Copies a picture with its rows in the other order (GL's bottom row first to top first)
+void flip_rows(const unsigned char *rgb, int width, int height, unsigned char *out);

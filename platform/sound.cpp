@@ -116,6 +116,8 @@ struct SoundState {
   bool stream_open = false;
   bool loop = false;
   bool playing = false;
+  bool paused = false;     // the clock holds at paused_frame; the device is silent
+  double paused_frame = 0; // stream frames; seeks and steps while paused move it
   int rate = 44100;
   long long length_frames = 0;
   void (*end_callback)() = nullptr;
@@ -271,6 +273,8 @@ double null_position(double t) {
 double position_frames() {
   if (!s.stream_open)
     return 0;
+  if (s.paused)
+    return s.paused_frame;
   switch (s.output) {
   case SOUND_DEVICE: {
     if (!s.playing)
@@ -395,11 +399,8 @@ long sound_time_ms() {
   return (long)sound_time_ms_exact();
 }
 
-void sound_seek_ms(long ms) {
-  if (!s.stream_open)
-    return;
-  long long frame = (long long)ms * s.rate / 1000;
-  frame = std::clamp(frame, 0LL, s.length_frames);
+// Moves a running (or stopped) output to a stream frame.
+static void seek_to_frame(long long frame) {
   s.end_fired = false;
   switch (s.output) {
   case SOUND_DEVICE: {
@@ -423,6 +424,58 @@ void sound_seek_ms(long ms) {
   }
 }
 
+void sound_seek_ms(long ms) {
+  if (!s.stream_open)
+    return;
+  long long frame = (long long)ms * s.rate / 1000;
+  frame = std::clamp(frame, 0LL, s.length_frames);
+  if (s.paused) {
+    s.paused_frame = (double)frame;
+    s.end_fired = false;
+    return;
+  }
+  seek_to_frame(frame);
+}
+
+void sound_set_paused(bool paused) {
+  if (!s.stream_open || !s.playing || s.output == SOUND_OFFLINE || paused == s.paused)
+    return;
+  if (paused) {
+    s.paused_frame = position_frames();
+    s.paused = true;
+    // Waits for a running callback: none runs once this returns.
+    if (s.output == SOUND_DEVICE)
+      SDL_PauseAudioDevice(s.device, 1);
+    return;
+  }
+  s.paused = false;
+  if (s.output == SOUND_NULL) {
+    // The fraction of a frame is kept, so that a step of 1/60 s stays exact.
+    s.null_frame = s.paused_frame;
+    s.null_start = now_seconds();
+    return;
+  }
+  // The device played out what it had been handed while it was paused: the music goes on from
+  // where the clock held, and the clock takes up the device's cursor afresh at its next buffer.
+  seek_to_frame((long long)s.paused_frame);
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.last_reported = s.paused_frame;
+    s.anchor_time = 0;
+  }
+  SDL_PauseAudioDevice(s.device, 0);
+}
+
+bool sound_paused() {
+  return s.paused;
+}
+
+void sound_step_ms(double ms) {
+  if (!s.paused)
+    return;
+  s.paused_frame = std::clamp(s.paused_frame + ms * s.rate / 1000.0, 0.0, (double)s.length_frames);
+}
+
 void sound_offline_set_ms(double ms) {
   s.offline_ms = std::max(ms, 0.0);
 }
@@ -431,7 +484,9 @@ void sound_spectrum(float out[512]) {
   std::fill(out, out + 512, 0.0f);
   if (!s.stream_open)
     return;
-  if (s.output == SOUND_DEVICE) {
+  // While paused the picture is studied frame by frame: the spectrum is that of the moment the
+  // clock stands at, not of the last buffer the device played.
+  if (s.output == SOUND_DEVICE && !s.paused) {
     SDL_LockAudioDevice(s.device);
     for (int i = 0; i < FFT_SIZE; i++)
       s.fft_in[i] = s.history[(s.history_pos + i) % FFT_SIZE];

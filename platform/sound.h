@@ -30,6 +30,11 @@ double sound_time_ms_exact();         // the same without rounding, for the demo
 void sound_seek_ms(long ms);          // clamped to 0..length; re-bases the clock
 void sound_offline_set_ms(double ms); // offline output: the position of the next frame
 
+// Pausing (device and null outputs; the offline output's clock is the caller's anyway)
+void sound_set_paused(bool paused); // silences the music and holds the clock, or goes on
+bool sound_paused();                // the clock holds
+void sound_step_ms(double ms);      // while paused: moves the held clock, clamped to the stream
+
 // The scenes turn band sums into brightness through fixed formulas (the grain reaches its cap at
 // a low-mid sum of 8.43, the desert flare is full at a bass sum of 3.33) made for a spectrum
 // louder than a plain magnitude spectrum. Chosen by measuring our music (mastered to -14 LUFS)

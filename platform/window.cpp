@@ -12,6 +12,7 @@ static bool scaled = false;          // frames are presented scaled to a larger 
 static int frame_w = 0, frame_h = 0; // the chosen resolution every frame is drawn at
 static GLuint present_texture = 0;   // the frame's copy for the scaled presentation
 static bool video_ready = false;
+static bool want_vsync = false;
 static volatile sig_atomic_t signal_quit = 0;
 
 static void on_signal(int) {
@@ -145,8 +146,19 @@ bool platform_open_window(bool fullscreen, int width, int height, const char *ti
     platform_close_window();
     return false;
   }
-  SDL_GL_SetSwapInterval(0);
+  // Adaptive vsync shows a late frame at once (a tear) instead of holding it a whole refresh;
+  // drivers without it still get frames in step with the display.
+  if (!want_vsync || SDL_GL_SetSwapInterval(-1) != 0)
+    SDL_GL_SetSwapInterval(want_vsync ? 1 : 0);
   return true;
+}
+
+void platform_set_vsync(bool on) {
+  want_vsync = on;
+}
+
+int platform_swap_interval() {
+  return SDL_GL_GetSwapInterval();
 }
 
 bool platform_mode_switched() {

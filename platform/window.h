@@ -18,6 +18,9 @@ bool platform_mode_switched();   // the window changed the display mode (monitor
 int platform_depth_bits();       // depth bits the context got
 bool platform_double_buffered(); // false on a single-buffered offscreen surface
 void platform_swap();            // present the back buffer (scaled to fit, if need be)
+// Whether windows opened from now on wait for the display's refresh (off until asked)
+void platform_set_vsync(bool on);
+int platform_swap_interval(); // the window's: -1 adaptive, 1 every refresh, 0 none
 // The largest rectangle x, y, w, h of a width x height picture's aspect centred in the area
 void platform_fit_rect(int width, int height, int area_w, int area_h, int rect[4]);
 void platform_sleep_ms(int ms);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing the demo needs.
+# Installs the Debian packages that building, running and testing the demo needs; with --full
+# also those of the longer checks (fuzzers, memory check, the package's lint).
 set -euo pipefail
 
 packages=(
@@ -13,9 +14,13 @@ packages=(
   ffmpeg
   # The X core fonts that SDL's message box draws with (a bare Xvfb has none to match).
   xfonts-base
-  # libFuzzer and its sanitizer runtimes; the memory check.
-  clang libclang-rt-14-dev valgrind
 )
+case "${1:-}" in
+  "") ;;
+  # libFuzzer and its sanitizer runtimes; the memory check; the Debian package's checker.
+  --full) packages+=(clang libclang-rt-14-dev valgrind lintian) ;;
+  *) echo "usage: $0 [--full]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test under one virtual X display; then the
-# suite again with the address and undefined-behaviour sanitizers, with the table of damaged data
-# files; the sound layer's tests and a real-time show under the thread sanitizer; each fuzzer for
-# 30 seconds; the soak; and a short render under valgrind's memcheck.
+# Installs what is missing, builds, and runs the plain suite under one virtual X display.
+# With --full, also: the install and the Debian package; the suite again with the address and
+# undefined-behaviour sanitizers, with the table of damaged data files; the sound layer's tests
+# and a real-time show under the thread sanitizer; each fuzzer for 30 seconds; the soak; and a
+# short render under valgrind's memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+full=""
+case "${1:-}" in
+  "") ;;
+  --full) full=1 ;;
+  *) echo "usage: $0 [--full]" >&2; exit 2 ;;
+esac
+
+if [ -z "$full" ]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B build -G Ninja
+  cmake --build build
+  xvfb-run -a -s '-screen 0 1280x1024x24' bash scripts/run-suite.sh build -j2 -LE 'damaged|soak|package|long'
+  echo
+  echo "The build and the plain suite passed. The rest (the Debian package, the full-HD capture,"
+  echo "the sanitizers, the damaged data files, the fuzzers, the soak and the memory check; about"
+  echo "half an hour on two cores): scripts/test.sh --full"
+  exit 0
+fi
+
+bash scripts/install-deps.sh --full
 cmake -S . -B build -G Ninja
 cmake --build build
 cmake -S . -B build-sanitize -G Ninja -DVELK_SANITIZE=address,undefined
@@ -16,11 +36,12 @@ cmake --build build-tsan --target sound_test reliability_test velk
 export ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 
-# The long table of damaged data files runs once, in the sanitizer build; the soak in the plain
-# one; the thread sanitizer build runs the sound layer's tests and the real-time show.
+# The long table of damaged data files runs once, in the sanitizer build; the soak and the
+# package in the plain one; the thread sanitizer build runs the sound layer's tests and the
+# real-time show.
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
   bash scripts/run-suite.sh build -j2 -LE "damaged|soak" &&
-  bash scripts/run-suite.sh build-sanitize -j2 -LE soak &&
+  bash scripts/run-suite.sh build-sanitize -j2 -LE "soak|install|package|long" &&
   bash scripts/run-suite.sh build-tsan -R "^(sound_test|show_real_time)$" &&
   bash scripts/run-suite.sh build -L soak'
 bash scripts/fuzz.sh 30

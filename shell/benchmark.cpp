@@ -1,5 +1,6 @@
 // The benchmark: start-up time, then every frame of the show at 30 frames per second of show
 // time, drawn as fast as it renders; a table per scene, the frame times as CSV and an SVG chart.
+#include "shell/benchmark.h"
 #include "audio/music.h"
 #include "base/base.h"
 #include "base/settings.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-const int SHOW_FPS = 30;
 const double SHOW_MS = 36 * 7500.0; // the timeline's 36 patterns
 
 const char *scene_name(SceneId id) {
@@ -219,7 +219,7 @@ int run_benchmark(const std::string &csv_path) {
   fflush(stdout);
 
   std::vector<FrameTime> frames;
-  const int count = (int)(SHOW_MS * SHOW_FPS / 1000.0);
+  const int count = benchmark_frame_count();
   for (int n = 0; n < count; n++) {
     PlatformEvent event;
     while (platform_poll_event(&event))
@@ -229,16 +229,13 @@ int run_benchmark(const std::string &csv_path) {
         destroy_gl_window();
         return 130;
       }
-    double show_ms = n * 1000.0 / SHOW_FPS;
-    float local;
-    RenderFlags mode;
-    SceneId scene = timeline_select((float)(show_ms / 7500.0), &local, &mode);
+    const BenchmarkFrame plan = benchmark_frame(n);
     auto t = std::chrono::steady_clock::now();
     double cpu = cpu_ms();
-    draw_offline_frame(show_ms);
+    draw_offline_frame(plan.show_ms);
     swap_buffers();
     glFinish(); // the software renderer may still be drawing the frame
-    frames.push_back({show_ms, scene, ms_since(t), cpu_ms() - cpu});
+    frames.push_back({plan.show_ms, plan.scene, ms_since(t), cpu_ms() - cpu});
   }
   stop_music();
 

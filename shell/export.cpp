@@ -1,4 +1,5 @@
-// Video export: every frame of the show on the offline clock, piped with the music into ffmpeg.
+// Video export: every frame of the show on the offline clock, piped with the music into ffmpeg;
+// ranges of those frames as numbered pictures, and such a folder encoded into the same video.
 #include "audio/music.h"
 #include "base/base.h"
 #include "base/data_path.h"
@@ -43,7 +44,7 @@ std::string clock_text(double seconds) {
   return buf;
 }
 
-void show_progress(int done, int total, double elapsed, bool final) {
+void show_progress(const char *what, int done, int total, double elapsed, bool final) {
   static double last_shown = -1;
   bool tty = isatty(2);
   // On a terminal one line rewritten twice a second; in a log a line every ten seconds.
@@ -51,116 +52,315 @@ void show_progress(int done, int total, double elapsed, bool final) {
     return;
   last_shown = elapsed;
   double left = done > 0 ? elapsed * (total - done) / done : 0;
-  fprintf(stderr, "%svelk: export %3d%%  frame %d/%d  %s elapsed  %s left%s", tty ? "\r" : "",
+  fprintf(stderr, "%svelk: %s %3d%%  frame %d/%d  %s elapsed  %s left%s", tty ? "\r" : "", what,
           (int)(100.0 * done / total), done, total, clock_text(elapsed).c_str(),
           clock_text(left).c_str(), tty && !final ? "" : "\n");
   fflush(stderr);
 }
 
-} // namespace
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
-int export_video(const std::string &path, int fps) {
-  if (!program_on_path("ffmpeg")) {
-    fprintf(stderr, "velk: --export needs the ffmpeg program, which is not on PATH "
-                    "(on Debian: apt-get install ffmpeg, or scripts/install-deps.sh)\n");
-    return 1;
-  }
-  // The encoder writes to a new file beside the destination, which only a finished video
-  // replaces; no file of the user's is touched before that.
+bool ffmpeg_on_path(const char *mode) {
+  if (program_on_path("ffmpeg"))
+    return true;
+  fprintf(stderr,
+          "velk: %s needs the ffmpeg program, which is not on PATH "
+          "(on Debian: apt-get install ffmpeg, or scripts/install-deps.sh)\n",
+          mode);
+  return false;
+}
+
+// The encoder writes to a new file beside the destination, which only a finished video
+// replaces; no file of the user's is touched before that.
+bool make_partial_file(const std::string &path, const char *mode) {
   std::vector<char> name(path.begin(), path.end());
   for (char c : std::string(".part-XXXXXX"))
     name.push_back(c);
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
-    fprintf(stderr, "velk: --export: cannot write %s (%s)\n", path.c_str(), strerror(errno));
-    return 1;
+    fprintf(stderr, "velk: %s: cannot write %s (%s)\n", mode, path.c_str(), strerror(errno));
+    return false;
   }
   close(fd);
   partial_path = name.data();
   atexit(remove_partial_file); // a fatal error exits through here
+  return true;
+}
 
-  init_demo();
-  start_show(false);
-  const int width = screen_width, height = screen_height;
-  const long length_ms = sound_length_ms();
-  const int frames = (int)std::ceil(length_ms * (double)fps / 1000.0);
+// H.264 in 4:2:0 halves both sides of the colour planes.
+bool even_size(int width, int height, const char *mode) {
+  if (width % 2 == 0 && height % 2 == 0)
+    return true;
+  fprintf(stderr, "velk: %s: the video's width and height must be even, not %dx%d\n", mode, width,
+          height);
+  return false;
+}
 
-  char size[32], rate[16];
-  snprintf(size, sizeof size, "%dx%d", width, height);
-  snprintf(rate, sizeof rate, "%d", fps);
-  const std::vector<std::string> args = {
-      "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-      // Raw frames on standard input, GL's bottom row first; the music from its file.
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate, "-i",
-      "pipe:0", "-i", data_path("demo3.ogg"), "-map", "0:v", "-map", "1:a", "-vf", "vflip", "-c:v",
-      "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a",
-      "192k", "-movflags", "+faststart", "-f", "mp4", partial_path};
+// The encoder's command: its picture input as given, then the music, the filter given (or none),
+// H.264 and AAC in MP4.
+std::vector<std::string> encoder_command(const std::vector<std::string> &input, const char *filter,
+                                         int frames) {
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel",
+                                   "error",  "-nostdin",     "-y"};
+  args.insert(args.end(), input.begin(), input.end());
+  const std::vector<std::string> rest = {"-i",        data_path("demo3.ogg"),
+                                         "-map",      "0:v",
+                                         "-map",      "1:a",
+                                         "-frames:v", std::to_string(frames),
+                                         "-c:v",      "libx264",
+                                         "-preset",   "veryfast",
+                                         "-crf",      "18",
+                                         "-pix_fmt",  "yuv420p",
+                                         "-c:a",      "aac",
+                                         "-b:a",      "192k",
+                                         "-movflags", "+faststart",
+                                         "-f",        "mp4",
+                                         partial_path};
+  args.insert(args.end(), rest.begin(), rest.end());
+  if (filter)
+    args.insert(args.end() - 1, {"-vf", filter});
+  return args;
+}
+
+bool start_encoder(const std::vector<std::string> &args, const char *mode) {
   ignore_broken_pipes();
   std::string error;
-  if (!process_start(args, &encoder, &error)) {
-    fprintf(stderr, "velk: --export: cannot start ffmpeg (%s)\n", error.c_str());
-    remove_partial_file();
-    return 1;
-  }
+  if (process_start(args, &encoder, &error))
+    return true;
+  fprintf(stderr, "velk: %s: cannot start ffmpeg (%s)\n", mode, error.c_str());
+  remove_partial_file();
+  return false;
+}
 
-  std::vector<unsigned char> rgb((size_t)width * height * 3);
-  auto start = std::chrono::steady_clock::now();
-  auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
-  bool interrupted = false, pipe_broken = false;
-  int done = 0;
-  for (; done < frames; done++) {
-    PlatformEvent event;
-    while (platform_poll_event(&event))
-      if (event.kind == PlatformEvent::QUIT)
-        interrupted = true;
-    if (interrupted)
-      break;
-    draw_offline_frame(done * 1000.0 / fps);
-    read_frame_rgb(rgb.data(), width, height);
-    swap_buffers();
-    if (!process_write(&encoder, rgb.data(), rgb.size())) {
-      pipe_broken = true;
-      break;
-    }
-    show_progress(done + 1, frames, elapsed(), false);
-  }
-  if (interrupted) {
-    if (isatty(2))
-      fprintf(stderr, "\n");
-    remove_partial_file();
-    fprintf(stderr, "velk: --export interrupted at frame %d of %d; %s not written\n", done, frames,
-            path.c_str());
-    stop_music();
-    destroy_gl_window();
-    return 130;
-  }
+// Waits for the encoder and moves the finished video into place; the exit status.
+int finish_video(const std::string &path, const char *mode, bool pipe_broken, int frames, int fps,
+                 double elapsed) {
   int status = process_finish(&encoder);
-  stop_music();
-  destroy_gl_window();
   if (status != 0 || pipe_broken) {
     if (isatty(2))
       fprintf(stderr, "\n");
-    fprintf(stderr, "velk: --export: ffmpeg failed (exit status %d%s); %s not written\n", status,
+    fprintf(stderr, "velk: %s: ffmpeg failed (exit status %d%s); %s not written\n", mode, status,
             pipe_broken ? ", it stopped reading frames" : "", path.c_str());
     remove_partial_file();
     return 1;
   }
-  show_progress(frames, frames, elapsed(), true);
   // The temporary file was private; the video gets the mode a new file of the user's gets.
   mode_t mask = umask(0);
   umask(mask);
   chmod(partial_path.c_str(), 0666 & ~mask);
   if (rename(partial_path.c_str(), path.c_str()) != 0) {
-    fprintf(stderr, "velk: --export: cannot rename %s to %s (%s)\n", partial_path.c_str(),
+    fprintf(stderr, "velk: %s: cannot rename %s to %s (%s)\n", mode, partial_path.c_str(),
             path.c_str(), strerror(errno));
     remove_partial_file();
     return 1;
   }
   partial_path.clear();
   fprintf(stderr, "velk: wrote %s: %d frames at %d fps with the music, in %s\n", path.c_str(),
-          frames, fps, clock_text(elapsed()).c_str());
+          frames, fps, clock_text(elapsed).c_str());
   return 0;
+}
+
+// Draws export frame n and reads it at the capture's size: drawn supersample times larger on
+// each side, each block of pixels averaged into one. Rows bottom first.
+void capture_frame(int n, int fps, int supersample, std::vector<unsigned char> *big,
+                   std::vector<unsigned char> *rgb) {
+  draw_offline_frame(n * 1000.0 / fps);
+  if (supersample == 1) {
+    read_frame_rgb(rgb->data(), screen_width, screen_height);
+    return;
+  }
+  big->resize((size_t)screen_width * screen_height * 3);
+  read_frame_rgb(big->data(), screen_width, screen_height);
+  average_down(big->data(), screen_width, screen_height, supersample, rgb->data());
+}
+
+// A Ctrl+C or a closed window between frames.
+bool interrupt_pending() {
+  bool interrupted = false;
+  PlatformEvent event;
+  while (platform_poll_event(&event))
+    if (event.kind == PlatformEvent::QUIT)
+      interrupted = true;
+  return interrupted;
+}
+
+std::string frame_file(const std::string &dir, int n) {
+  char name[32];
+  snprintf(name, sizeof name, "/frame_%06d.png", n);
+  return dir + name;
+}
+
+// The music's length, read on the offline output without opening a window.
+long music_length_ms() {
+  start_music(data_path("demo3.ogg").c_str(), 128.0f, false);
+  long ms = sound_length_ms();
+  stop_music();
+  return ms;
+}
+
+// Creates the folder and any missing folders above it (jobs write to chunks/N beside others).
+bool make_folder(const std::string &dir, const char *option) {
+  for (size_t at = dir.find('/', 1); at != std::string::npos; at = dir.find('/', at + 1))
+    mkdir(dir.substr(0, at).c_str(), 0755);
+  mkdir(dir.c_str(), 0755);
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return true;
+  fprintf(stderr, "velk: %s: cannot create the folder %s\n", option, dir.c_str());
+  return false;
+}
+
+} // namespace
+
+int export_frame_count(long length_ms, int fps) {
+  return (int)std::ceil(length_ms * (double)fps / 1000.0);
+}
+
+int print_export_frame_count(int fps) {
+  printf("%d\n", export_frame_count(music_length_ms(), fps));
+  return 0;
+}
+
+int export_video(const std::string &path, int fps, int supersample) {
+  const char *mode = "--export";
+  if (!ffmpeg_on_path(mode))
+    return 1;
+  const int width = launch.width / supersample, height = launch.height / supersample;
+  if (!even_size(width, height, mode))
+    return 2;
+  if (!make_partial_file(path, mode))
+    return 1;
+
+  init_demo();
+  start_show(false);
+  const int frames = export_frame_count(sound_length_ms(), fps);
+
+  char size[32], rate[16];
+  snprintf(size, sizeof size, "%dx%d", width, height);
+  snprintf(rate, sizeof rate, "%d", fps);
+  // Raw frames on standard input, GL's bottom row first.
+  if (!start_encoder(encoder_command({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
+                                      "-framerate", rate, "-i", "pipe:0"},
+                                     "vflip", frames),
+                     mode))
+    return 1;
+
+  std::vector<unsigned char> rgb((size_t)width * height * 3), big;
+  auto start = std::chrono::steady_clock::now();
+  bool interrupted = false, pipe_broken = false;
+  int done = 0;
+  for (; done < frames; done++) {
+    if ((interrupted = interrupt_pending()))
+      break;
+    capture_frame(done, fps, supersample, &big, &rgb);
+    swap_buffers();
+    if (!process_write(&encoder, rgb.data(), rgb.size())) {
+      pipe_broken = true;
+      break;
+    }
+    show_progress("export", done + 1, frames, seconds_since(start), false);
+  }
+  stop_music();
+  destroy_gl_window();
+  if (interrupted) {
+    if (isatty(2))
+      fprintf(stderr, "\n");
+    remove_partial_file();
+    fprintf(stderr, "velk: --export interrupted at frame %d of %d; %s not written\n", done, frames,
+            path.c_str());
+    return 130;
+  }
+  if (!pipe_broken)
+    show_progress("export", frames, frames, seconds_since(start), true);
+  return finish_video(path, mode, pipe_broken, frames, fps, seconds_since(start));
+}
+
+int export_frame_range(const std::string &dir, int first, int last, int fps, int supersample) {
+  const char *mode = "--export-frames";
+  const int frames = export_frame_count(music_length_ms(), fps);
+  if (first >= frames) {
+    fprintf(stderr, "velk: %s %d:%d: the export has frames 0 to %d at %d fps\n", mode, first, last,
+            frames - 1, fps);
+    return 2;
+  }
+  if (!make_folder(dir, "--out"))
+    return 1;
+  init_demo();
+  start_show(false);
+  const int width = screen_width / supersample, height = screen_height / supersample;
+  // A range past the end stops at the last frame, so that ranges can be cut without knowing it.
+  if (last >= frames)
+    last = frames - 1;
+  std::vector<unsigned char> rgb((size_t)width * height * 3), flipped(rgb.size()), big;
+  auto start = std::chrono::steady_clock::now();
+  const int total = last - first + 1;
+  for (int n = first; n <= last; n++) {
+    if (interrupt_pending()) {
+      if (isatty(2))
+        fprintf(stderr, "\n");
+      fprintf(stderr, "velk: %s interrupted; frames %d to %d are in %s\n", mode, first, n - 1,
+              dir.c_str());
+      stop_music();
+      destroy_gl_window();
+      return 130;
+    }
+    capture_frame(n, fps, supersample, &big, &rgb);
+    swap_buffers();
+    // Written under another name and renamed: a frame file that exists is a whole picture, even
+    // when the job was stopped halfway.
+    flip_rows(rgb.data(), width, height, flipped.data());
+    const std::string path = frame_file(dir, n), part = path + ".part";
+    if (!write_png(part, flipped.data(), width, height) ||
+        rename(part.c_str(), path.c_str()) != 0) {
+      unlink(part.c_str());
+      fatal_error(path + ": cannot be written");
+    }
+    show_progress("frames", n - first + 1, total, seconds_since(start), n == last);
+  }
+  stop_music();
+  destroy_gl_window();
+  return 0;
+}
+
+int encode_frame_folder(const std::string &dir, const std::string &path, int fps) {
+  const char *mode = "--from-frames";
+  if (!ffmpeg_on_path(mode))
+    return 1;
+  const int frames = export_frame_count(music_length_ms(), fps);
+  // A missing frame would shorten the video and put the music out of step: every frame must be
+  // there before anything is encoded.
+  int missing = 0, first_missing = -1;
+  for (int n = 0; n < frames; n++) {
+    struct stat st;
+    if (stat(frame_file(dir, n).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      if (missing++ == 0)
+        first_missing = n;
+    }
+  }
+  if (missing > 0) {
+    fprintf(stderr,
+            "velk: %s: %d of the %d frames at %d fps are missing from %s (the first is %s); "
+            "%s not written\n",
+            mode, missing, frames, fps, dir.c_str(), frame_file(dir, first_missing).c_str(),
+            path.c_str());
+    return 1;
+  }
+  if (!make_partial_file(path, mode))
+    return 1;
+  // The folder's name is the user's: ffmpeg reads % in a picture pattern as its own.
+  std::string pattern;
+  for (char c : dir)
+    pattern += c == '%' ? std::string("%%") : std::string(1, c);
+  pattern += "/frame_%06d.png";
+  char rate[16];
+  snprintf(rate, sizeof rate, "%d", fps);
+  auto start = std::chrono::steady_clock::now();
+  if (!start_encoder(encoder_command({"-framerate", rate, "-start_number", "0", "-i", pattern},
+                                     nullptr, frames),
+                     mode))
+    return 1;
+  return finish_video(path, mode, false, frames, fps, seconds_since(start));
 }

@@ -5,6 +5,7 @@
 #include "shell/shell.h"
 
 #include <cmath>
+#include <cstdio>
 
 float whole_part(float x) {
   return x - std::fmod(x, 1.0f);
@@ -26,6 +27,26 @@ void handle_char(unsigned char c) {
   }
 }
 
+// Says where the clock stands, so that a frame found by stepping can be rendered again with
+// --render at the same time.
+static void report_clock(const char *what) {
+  double ms = music_ms_exact();
+  printf("velk: %s pattern %.5f (%.3f s)\n", what, ms * tempo / 960000.0, ms / 1000.0);
+  fflush(stdout);
+}
+
+void toggle_pause() {
+  pause_music(!music_paused());
+  report_clock(music_paused() ? "paused at" : "playing from");
+}
+
+void handle_frame_step(unsigned char c) {
+  if (!music_paused() || (c != '.' && c != ','))
+    return;
+  step_demo_frames(c == '.' ? 1 : -1);
+  report_clock("frame at");
+}
+
 void handle_key_down(int vk) {
   switch (vk) {
   case 0x1B:
@@ -39,6 +60,9 @@ void handle_key_down(int vk) {
     break;
   case 0x24:
     seek_demo_time(0);
+    break;
+  case 0x20:
+    toggle_pause();
     break;
   case 0x25:
     debug_yaw += 1;
@@ -63,6 +87,8 @@ void window_proc(const PlatformEvent &event) {
     break;
   case PlatformEvent::CHAR:
     handle_char(event.chr);
+    // Typed characters only: the key codes of Delete (0x2E) and Print (0x2C) must not step.
+    handle_frame_step(event.chr);
     break;
   default:
     break;

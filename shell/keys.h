@@ -1,4 +1,5 @@
-// The window's keys: quit, seeking by whole patterns, the overlay, screenshots, debug yaw.
+// The window's keys: quit, seeking by whole patterns, the overlay, screenshots, debug yaw,
+// pause and single frames.
 #pragma once
 #include "debug/overlay.h" // debug_yaw, debug_pitch
 #include "platform/window.h"
@@ -8,3 +9,5 @@ void window_proc(const PlatformEvent &event); // one event from the pump
 void handle_key_down(int virtual_key);        // key table, then the character table
 void handle_char(unsigned char c);            // character table
 float whole_part(float x);                    // truncation toward zero
+void toggle_pause();                          // Space: the music and the clock stop or go on
+void handle_frame_step(unsigned char c);      // '.' and ',' while paused: one frame on or back

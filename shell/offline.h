@@ -7,7 +7,14 @@ void start_show(bool pause);
 // Draws the frame for a music position (ms): the spectrum and the grain of that moment alone.
 void draw_offline_frame(double ms);
 
-// The whole show with its music into ffmpeg; the exit status (0, 1 on failure, 130 on Ctrl+C)
-int export_video(const std::string &path, int fps);
+// Video export; each returns the exit status (0, 1 on failure, 2 on a bad request, 130 on Ctrl+C).
+// The window is supersample times the picture's size on each side.
+int export_video(const std::string &path, int fps, int supersample); // the show into ffmpeg
+// Frames first..last of that export as dir/frame_NNNNNN.png
+int export_frame_range(const std::string &dir, int first, int last, int fps, int supersample);
+// The frames of such a folder, every one of the export, with the music into the video
+int encode_frame_folder(const std::string &dir, const std::string &path, int fps);
+int export_frame_count(long length_ms, int fps); // frames of an export of that length
+int print_export_frame_count(int fps);           // on standard output, for job runners
 // Start-up time and frame times per scene; per-frame CSV and SVG chart when csv_path is given
 int run_benchmark(const std::string &csv_path);

@@ -20,6 +20,26 @@ bool create_gl_window(bool fullscreen, int width, int height, const char *title)
     fprintf(stderr, "velk: the window cannot be opened (%s)\n", platform_video_error());
     return false;
   }
+  // The command line allows up to 16384 a side; this renderer may draw less, or lack the
+  // memory for the frame, which it says through a GL error on the first clear.
+  GLint max_dims[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_dims);
+  std::string problem = frame_size_problem(width, height, max_dims[0], max_dims[1]);
+  if (problem.empty()) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    unsigned char corner[4];
+    glReadPixels(width - 1, height - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, corner);
+    if (glGetError() != GL_NO_ERROR)
+      problem = "the renderer cannot allocate a " + std::to_string(width) + "x" +
+                std::to_string(height) + " frame";
+  }
+  if (!problem.empty()) {
+    fprintf(stderr, "velk: %s\n", problem.c_str());
+    platform_close_window();
+    return false;
+  }
   // Monitors take a moment to settle in a new mode.
   if (platform_mode_switched())
     platform_sleep_ms(1000);
@@ -37,6 +57,14 @@ std::string gl_caps_problem(int red, int green, int blue, int stencil) {
   if (stencil == 0)
     return "Failed to initialize stencil buffer, buy some decent hardware asshole!";
   return "";
+}
+
+std::string frame_size_problem(int width, int height, int max_width, int max_height) {
+  if (width <= max_width && height <= max_height)
+    return "";
+  return std::to_string(width) + "x" + std::to_string(height) +
+         " is larger than this renderer draws, at most " + std::to_string(max_width) + "x" +
+         std::to_string(max_height);
 }
 
 unsigned clamp_mode_for_version(const char *version) {

@@ -2,6 +2,7 @@
 #include "tests/fixtures.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -56,29 +57,84 @@ bool read_png(const std::string &path, Png *out) {
   return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
 }
 
-TEST(Cli, HelpVersionAndBadOptions) {
+TEST(Cli, HelpAndVersion) {
   Result help = run("--help");
   EXPECT_EQ(help.status, 0);
   for (const char *opt :
-       {"--no-dialog", "--windowed", "--fullscreen", "--size", "--loop", "--no-glow", "--nosound",
-        "--start", "--data", "--render", "--out", "--export", "--fps", "--benchmark", "--csv"})
+       {"--no-dialog", "--windowed",    "--fullscreen",    "--size",        "--loop",
+        "--no-glow",   "--nosound",     "--no-vsync",      "--start",       "--data",
+        "--render",    "--out",         "--export",        "--fps",         "--benchmark",
+        "--csv",       "--supersample", "--export-frames", "--from-frames", "--frame-count"})
     EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
   EXPECT_EQ(run("--version").status, 0);
-  const char *bad[] = {"--bogus",
-                       "--size 320x200",
-                       "--size 800",
-                       "--start 99",
-                       "--render 1",
-                       "--windowed --fullscreen",
-                       "--render x --out /tmp",
-                       "--fps 30",
-                       "--csv t.csv",
-                       "--export a.mp4 --benchmark",
-                       "--export a.mp4 --fps 0"};
-  for (const char *args : bad) {
-    Result r = run(args);
-    EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+}
+
+// Each bad command line ends at once with status 2 and a message holding the given words (the
+// option at fault, or the limit broken); none of them gets as far as the data.
+TEST(Cli, BadCommandLines) {
+  struct Case {
+    const char *args;
+    const char *words;
+  } cases[] = {
+      {"--bogus", "--bogus"},
+      {"--windowed --fullscreen", "excludes"},
+      {"--render 1", "--out"},
+      {"--fps 30", "--export"},
+      {"--csv t.csv", "--benchmark"},
+      {"--export a.mp4 --benchmark", "excludes"},
+      {"--size 10x10", "from 640"},
+      {"--size 320x200", "from 640"},
+      {"--size 640x200", "from 480"},
+      {"--size 100000x100000", "to 16384"},
+      {"--size 800", "'800' is not WxH"},
+      {"--size 640x480x", "is not WxH"},
+      {"--size 640x480.5", "--size: '480.5'"},
+      {"--size nanx480", "--size: 'nan'"},
+      {"--size ''", "--size"},
+      {"--start 99", "--start: '99'"},
+      {"--start -1", "--start: '-1'"},
+      {"--no-dialog --start nan", "--start: 'nan'"},
+      {"--start inf", "--start: 'inf'"},
+      {"--start 1x", "--start: '1x'"},
+      {"--start ' 1'", "--start: ' 1'"},
+      {"--export a.mp4 --fps 0", "--fps: '0'"},
+      {"--export a.mp4 --fps 241", "--fps: '241'"},
+      {"--export a.mp4 --fps 2.5", "--fps: '2.5'"},
+      {"--export a.mp4 --fps nan", "--fps: 'nan'"},
+      {"--render x --out /tmp", "--render: 'x'"},
+      {"--render nan --out /tmp", "--render: 'nan' is not a demo time in patterns"},
+      {"--render inf --out /tmp", "--render: 'inf'"},
+      {"--render -1 --out /tmp", "--render: '-1'"},
+      {"--render 1e999 --out /tmp", "--render: '1e999'"},
+      {"--render 0x1p3 --out /tmp", "--render: '0x1p3'"},
+      {"--render 2s --out /tmp", "--render: '2s'"},
+      {"--render 1,,2 --out /tmp", "item 2 of '1,,2' is empty"},
+      {"--render 1, --out /tmp", "item 2 of '1,' is empty"},
+      {"--render ,1 --out /tmp", "item 1 of ',1' is empty"},
+      {"--export a.mp4 --supersample 0", "--supersample: '0'"},
+      {"--export a.mp4 --supersample 2.5", "--supersample: '2.5'"},
+      {"--export a.mp4 --size 4096x4096 --supersample 8", "16384 pixels a side"},
+      {"--export-frames 5:2 --out /tmp", "'5:2' ends before it starts"},
+      {"--export-frames 1:x --out /tmp", "--export-frames: 'x'"},
+      {"--export-frames 1:nan --out /tmp", "--export-frames: 'nan'"},
+      {"--export-frames 7 --out /tmp", "is not FIRST:LAST"},
+  };
+  for (const Case &c : cases) {
+    Result r = run(std::string(c.args) + " --no-dialog --data /nonexistent");
+    EXPECT_EQ(r.status, 2) << c.args << ": " << r.output;
+    EXPECT_NE(r.output.find(c.words), std::string::npos) << c.args << ": " << r.output;
+    EXPECT_EQ(r.output.find("not found"), std::string::npos) << c.args << ": " << r.output;
   }
+}
+
+// A size the command line allows but the memory cannot hold: a message, status 1, no crash.
+TEST(Cli, FrameTooLargeForTheMemory) {
+  std::string data = make_fixture_data_dir(1.0);
+  std::string out = make_temp_dir("huge");
+  Result r =
+      run("--render 1 --size 16384x16384 --out " + out + " --data " + data, "ulimit -v 1000000;");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("16384x16384"), std::string::npos) << r.output;
 }
 
 TEST(Cli, MissingDataNamesTheFirstFile) {
@@ -143,6 +199,13 @@ std::vector<std::string> folder_entries(const std::string &dir) {
 
 TEST(Export, VideoWithTheMusicThroughFfmpeg) {
   std::string data = make_fixture_data_dir(12.0);
+  // The title card in black and white stripes across its width, undimmed by the canvas: as the
+  // card turns, every frame of the opening differs from the next one over the stripes.
+  std::vector<unsigned char> stripes(64 * 64);
+  for (size_t k = 0; k < stripes.size(); k++)
+    stripes[k] = (k % 64) / 8 % 2 ? 255 : 0;
+  ASSERT_TRUE(write_jpeg(data + "/zarquen.jpg", 64, 64, 1, stripes));
+  ASSERT_TRUE(write_solid_jpeg(data + "/canvas.jpg", 16, 16, 0, 0, 0));
   std::string out = make_temp_dir("export");
   Result r = run("--export " + out + "/show.mp4 --fps 4 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;
@@ -194,6 +257,186 @@ TEST(Export, VideoWithTheMusicThroughFfmpeg) {
     EXPECT_LT(same, 2.0) << "decoded frame at " << times[i];
     EXPECT_LT(same, apart / 2) << "decoded frame at " << times[i];
   }
+}
+
+// What ffprobe says of a video's first video stream and its length.
+struct VideoFacts {
+  int width = 0, height = 0, frames = -1;
+  double duration = -1;
+};
+
+VideoFacts probe_video(const std::string &path) {
+  VideoFacts v;
+  std::string cmd = "ffprobe -v error -select_streams v:0 -show_entries "
+                    "stream=width,height,nb_frames:format=duration -of default=nw=1 " +
+                    path;
+  FILE *p = popen(cmd.c_str(), "r");
+  char line[256];
+  while (p && fgets(line, sizeof line, p)) {
+    sscanf(line, "width=%d", &v.width);
+    sscanf(line, "height=%d", &v.height);
+    sscanf(line, "nb_frames=%d", &v.frames);
+    sscanf(line, "duration=%lf", &v.duration);
+  }
+  if (p)
+    pclose(p);
+  return v;
+}
+
+// The PSNR of one video against another over all frames, as ffmpeg measures it (inf when equal).
+double video_psnr(const std::string &a, const std::string &b) {
+  std::string cmd = "ffmpeg -nostdin -v info -i " + a + " -i " + b +
+                    " -lavfi '[0:v][1:v]psnr' -f null - 2>&1 | grep -o 'average:[a-z0-9.]*'";
+  FILE *p = popen(cmd.c_str(), "r");
+  char line[128] = "";
+  if (!p || !fgets(line, sizeof line, p))
+    line[0] = '\0';
+  if (p)
+    pclose(p);
+  if (strncmp(line, "average:", 8) != 0)
+    return -1;
+  return strncmp(line + 8, "inf", 3) == 0 ? INFINITY : atof(line + 8);
+}
+
+std::vector<unsigned char> file_bytes(const std::string &path) {
+  std::vector<unsigned char> bytes;
+  FILE *f = fopen(path.c_str(), "rb");
+  unsigned char buf[65536];
+  size_t n;
+  while (f && (n = fread(buf, 1, sizeof buf, f)) > 0)
+    bytes.insert(bytes.end(), buf, buf + n);
+  if (f)
+    fclose(f);
+  return bytes;
+}
+
+// Runs the program with each argument list at once, in processes of their own; their statuses.
+std::vector<int> run_together(const std::vector<std::vector<std::string>> &runs) {
+  std::vector<pid_t> pids;
+  for (const auto &args : runs) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      std::vector<char *> argv = {(char *)VELK_BINARY};
+      for (const std::string &a : args)
+        argv.push_back((char *)a.c_str());
+      argv.push_back(nullptr);
+      execv(VELK_BINARY, argv.data());
+      _exit(127);
+    }
+    pids.push_back(pid);
+  }
+  std::vector<int> statuses;
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    statuses.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return statuses;
+}
+
+// A capture spread over processes: two halves of the frames rendered at once are the frames one
+// process renders, byte for byte, and encoded with the music they make the video the direct
+// export makes. A folder with a frame missing is refused.
+TEST(Capture, RangesInTwoProcessesMatchOneAndEncodeLikeTheExport) {
+  std::string data = make_fixture_data_dir(10.0);
+  // A tone rather than silence, so that the grain follows the music.
+  ASSERT_TRUE(write_file(data + "/demo3.ogg", make_sine_ogg(10.0, 440, 0.5)));
+  std::string out = make_temp_dir("capture");
+  const std::string common = " --fps 3 --data " + data;
+  Result count = run("--frame-count" + common);
+  ASSERT_EQ(count.status, 0) << count.output;
+  EXPECT_EQ(count.output, "30\n");
+
+  Result one = run("--export-frames 0:29 --out " + out + "/one" + common);
+  ASSERT_EQ(one.status, 0) << one.output;
+  // The second half asks for more than there is: it stops at the last frame. Both write into a
+  // folder whose parent does not exist yet.
+  const std::string two = out + "/two/frames";
+  std::vector<int> statuses =
+      run_together({{"--export-frames", "0:14", "--out", two, "--fps", "3", "--data", data},
+                    {"--export-frames", "15:99", "--out", two, "--fps", "3", "--data", data}});
+  EXPECT_EQ(statuses, (std::vector<int>{0, 0}));
+  std::vector<std::string> names = folder_entries(out + "/one");
+  ASSERT_EQ(names.size(), 30u);
+  EXPECT_EQ(names.front(), "frame_000000.png");
+  EXPECT_EQ(names.back(), "frame_000029.png");
+  EXPECT_EQ(folder_entries(two), names);
+  int differ = 0;
+  for (const std::string &name : names)
+    differ += file_bytes(out + "/one/" + name) != file_bytes(two + "/" + name);
+  EXPECT_EQ(differ, 0) << "frames differ between one process and two";
+  Png first, last;
+  ASSERT_TRUE(read_png(out + "/one/frame_000000.png", &first));
+  ASSERT_TRUE(read_png(out + "/one/frame_000029.png", &last));
+  EXPECT_EQ(first.width, 640);
+  EXPECT_EQ(first.height, 480);
+  EXPECT_NE(first.rgb, last.rgb);
+
+  Result direct = run("--export " + out + "/direct.mp4" + common);
+  ASSERT_EQ(direct.status, 0) << direct.output;
+  Result encoded = run("--export " + out + "/encoded.mp4 --from-frames " + two + common);
+  ASSERT_EQ(encoded.status, 0) << encoded.output;
+  VideoFacts a = probe_video(out + "/direct.mp4"), b = probe_video(out + "/encoded.mp4");
+  EXPECT_EQ(a.frames, 30);
+  EXPECT_EQ(b.frames, a.frames);
+  EXPECT_EQ(b.width, a.width);
+  EXPECT_EQ(b.height, a.height);
+  EXPECT_GT(a.duration, 9.5);
+  EXPECT_NEAR(b.duration, a.duration, 0.001);
+  EXPECT_GT(video_psnr(out + "/encoded.mp4", out + "/direct.mp4"), 45.0);
+
+  ASSERT_EQ(unlink((two + "/frame_000017.png").c_str()), 0);
+  Result gap = run("--export " + out + "/gap.mp4 --from-frames " + two + common);
+  EXPECT_EQ(gap.status, 1) << gap.output;
+  EXPECT_NE(gap.output.find("1 of the 30 frames"), std::string::npos) << gap.output;
+  EXPECT_NE(gap.output.find("frame_000017.png"), std::string::npos) << gap.output;
+  EXPECT_EQ(access((out + "/gap.mp4").c_str(), F_OK), -1);
+
+  for (const char *args :
+       {"--export-frames 30:40 --out /tmp", "--export-frames 5:2 --out /tmp",
+        "--export-frames 1-4 --out /tmp", "--supersample 2",
+        "--export-frames 0:1 --out /tmp --supersample 9",
+        "--export x.mp4 --size 10000x480 --supersample 2",
+        "--export x.mp4 --from-frames /tmp --supersample 2", "--from-frames /tmp", "--out /tmp"}) {
+    Result r = run(std::string(args) + common);
+    EXPECT_EQ(r.status, 2) << args << ": " << r.output;
+  }
+}
+
+// A supersampled capture at full HD: the video has the size asked for, each picture drawn at
+// twice its width and height; and such a picture is the plain one with its edges smoothed.
+TEST(Capture, FullHdSupersampled) {
+  std::string data = make_fixture_data_dir(3.0);
+  std::string out = make_temp_dir("fullhd");
+  auto start = std::chrono::steady_clock::now();
+  Result r =
+      run("--export " + out + "/hd.mp4 --size 1920x1080 --supersample 2 --fps 4 --data " + data);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(r.status, 0) << r.output;
+  printf("1920x1080 --supersample 2, 12 frames: %.1f s\n", took);
+  VideoFacts v = probe_video(out + "/hd.mp4");
+  EXPECT_EQ(v.width, 1920);
+  EXPECT_EQ(v.height, 1080);
+  EXPECT_EQ(v.frames, 12);
+
+  r = run("--export-frames 6:6 --size 1920x1080 --supersample 2 --fps 4 --out " + out +
+          "/smooth --data " + data);
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = run("--export-frames 6:6 --size 1920x1080 --fps 4 --out " + out + "/plain --data " + data);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Png smooth, plain;
+  ASSERT_TRUE(read_png(out + "/smooth/frame_000006.png", &smooth));
+  ASSERT_TRUE(read_png(out + "/plain/frame_000006.png", &plain));
+  ASSERT_EQ(smooth.width, 1920);
+  ASSERT_EQ(smooth.rgb.size(), plain.rgb.size());
+  double sum = 0;
+  for (size_t k = 0; k < plain.rgb.size(); k++)
+    sum += std::abs(smooth.rgb[k] - plain.rgb[k]);
+  double mean = sum / (double)plain.rgb.size();
+  EXPECT_GT(mean, 0.0) << "the supersampled picture is the plain one";
+  EXPECT_LT(mean, 4.0) << "the supersampled picture is not the same scene";
 }
 
 // Without ffmpeg, with an ffmpeg that fails, and on Ctrl+C: a clear message, a failing status
@@ -332,13 +575,18 @@ private:
 };
 
 // Starts the show in a window, in the folder dir, on music far longer than any test: the show
-// cannot end by itself while a test drives it.
-pid_t start_windowed_show(const std::string &dir) {
+// cannot end by itself while a test drives it. Its standard output goes to said, if given.
+pid_t start_windowed_show(const std::string &dir, const std::string &said = "") {
   std::string data = make_fixture_data_dir(90.0);
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0)
       _exit(127);
+    if (!said.empty()) {
+      int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0)
+        _exit(127);
+    }
     execl(VELK_BINARY, VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--data",
           data.c_str(), (char *)nullptr);
     _exit(127);
@@ -451,6 +699,105 @@ TEST(Show, OverlayAndBothScreenshots) {
         lit += bmp[54 + (y * 640 + x) * 3] > 60;
     EXPECT_GT(lit, 500) << path;
   }
+}
+
+std::string file_text(const std::string &path) {
+  std::string text;
+  FILE *f = fopen(path.c_str(), "r");
+  char buf[512];
+  while (f && fgets(buf, sizeof buf, f))
+    text += buf;
+  if (f)
+    fclose(f);
+  return text;
+}
+
+// The times in seconds of the show's lines that contain what, in its standard output so far.
+std::vector<double> said_times(const std::string &path, const char *what) {
+  std::vector<double> times;
+  FILE *f = fopen(path.c_str(), "r");
+  char line[256];
+  while (f && fgets(line, sizeof line, f)) {
+    const char *at = strstr(line, what), *open = strchr(line, '(');
+    if (at && open)
+      times.push_back(atof(open + 1));
+  }
+  if (f)
+    fclose(f);
+  return times;
+}
+
+// Space, then screenshots and single frames while paused: the clock holds (two shots a second
+// apart are the same picture), a step moves it by 1/60 s and back again to the same picture,
+// Page Down seeks while paused, and Space goes on from where the clock stood.
+TEST(Show, PauseHoldsAndStepsByTheFrame) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  std::string dir = make_temp_dir("pause");
+  const std::string said = dir + "/said.txt";
+  pid_t pid = start_windowed_show(dir, said);
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
+  }
+  const size_t size = 54 + 640 * 480 * 3;
+  auto shot = [&](int n) { return dir + "/zrq0000" + std::to_string(n) + ".bmp"; };
+  auto wait_until = [&](auto done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+      usleep(50000);
+    return done();
+  };
+  auto take_shot = [&](int n) {
+    send_keys(window, "s");
+    return wait_until([&] {
+      struct stat st;
+      return stat(shot(n).c_str(), &st) == 0 && (size_t)st.st_size == size;
+    });
+  };
+  auto press_and_hear = [&](const std::string &key, const char *what, size_t count) {
+    send_keys(window, key);
+    return wait_until([&] { return said_times(said, what).size() >= count; });
+  };
+  bool ok = press_and_hear("space", "paused at", 1) && take_shot(0);
+  usleep(1000000);
+  ok = ok && take_shot(1) && press_and_hear("period", "frame at", 1) && take_shot(2) &&
+       press_and_hear("comma", "frame at", 2) && take_shot(3);
+  ok = ok && (send_keys(window, "Next"), press_and_hear("period", "frame at", 3)) &&
+       press_and_hear("space", "playing from", 1);
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(ok) << "a key had no effect in 60 s; the show said:\n" << file_text(said);
+
+  const double frame = 1.0 / 60.0;
+  std::vector<double> paused = said_times(said, "paused at"), steps = said_times(said, "frame at"),
+                      playing = said_times(said, "playing from");
+  EXPECT_GT(paused[0], 0.0);
+  EXPECT_NEAR(steps[0], paused[0] + frame, 0.0015);
+  EXPECT_NEAR(steps[1], paused[0], 0.0015);
+  // Page Down went to the next whole pattern (7.5 s) from where the clock stood.
+  EXPECT_NEAR(steps[2], (std::floor(paused[0] / 7.5) + 1) * 7.5 + frame, 0.0015);
+  EXPECT_NEAR(playing[0], steps[2], 0.0015);
+
+  std::vector<std::vector<unsigned char>> shots(4);
+  for (int n = 0; n < 4; n++) {
+    FILE *f = fopen(shot(n).c_str(), "rb");
+    ASSERT_TRUE(f) << shot(n);
+    shots[n].resize(size);
+    ASSERT_EQ(fread(shots[n].data(), 1, size, f), size);
+    fclose(f);
+  }
+  EXPECT_TRUE(shots[0] == shots[1]) << "the picture changed while paused";
+  EXPECT_FALSE(shots[0] == shots[2]) << "a step forward did not change the picture";
+  EXPECT_TRUE(shots[0] == shots[3]) << "a step forward and back is not the same picture";
 }
 
 // Xvfb cannot switch the display mode: the show covers the screen and scales its frames.

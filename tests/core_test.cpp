@@ -1,11 +1,13 @@
 // Pure logic of the spine: helpers, error texts, capability messages, dialog rules, keys.
 #include "audio/music.h"
 #include "base/settings.h"
+#include "debug/screenshot.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
+#include "shell/benchmark.h"
 #include "shell/keys.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
@@ -79,6 +81,18 @@ TEST(GlCaps, MessagesAndClampMode) {
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
 }
 
+// The command line lets sizes up to 16384 a side through; a renderer that draws less says
+// the limit it has, whichever side breaks it.
+TEST(GlCaps, FrameSizeAgainstTheViewportLimit) {
+  EXPECT_EQ(frame_size_problem(16384, 16384, 16384, 16384), "");
+  EXPECT_EQ(frame_size_problem(640, 480, 8192, 8192), "");
+  const char *over = "is larger than this renderer draws, at most 8192x8192";
+  for (auto size : {std::pair{8193, 480}, std::pair{640, 8193}, std::pair{16384, 16384}}) {
+    std::string problem = frame_size_problem(size.first, size.second, 8192, 8192);
+    EXPECT_EQ(problem, std::to_string(size.first) + "x" + std::to_string(size.second) + " " + over);
+  }
+}
+
 TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
   struct Case {
     int width, height, area_w, area_h;
@@ -97,6 +111,29 @@ TEST(Fullscreen, ScaledFrameKeepsItsAspectCentred) {
       EXPECT_EQ(r[i], c.rect[i]) << c.width << "x" << c.height << " in " << c.area_w << "x"
                                  << c.area_h << ", field " << i;
   }
+}
+
+// The show's window waits for the display, adaptively where the driver allows it and every
+// refresh where it does not (as on the offscreen driver); the offline modes and --no-vsync
+// never wait.
+TEST(Window, SwapIntervalFollowsTheVsyncChoice) {
+  ASSERT_TRUE(platform_video_init(true)) << platform_video_error();
+  for (bool vsync : {true, false, true}) {
+    platform_set_vsync(vsync);
+    ASSERT_TRUE(platform_open_window(false, 640, 480, "velk test")) << platform_video_error();
+    int interval = platform_swap_interval();
+    if (!vsync)
+      EXPECT_EQ(interval, 0);
+    else if (interval == 0) // only a driver without any swap control may leave it at 0
+      EXPECT_NE(SDL_GL_SetSwapInterval(1), 0)
+          << "vsync was available on " << SDL_GetCurrentVideoDriver();
+    else
+      EXPECT_TRUE(interval == -1 || interval == 1) << interval;
+    printf("vsync %s on %s: swap interval %d\n", vsync ? "on" : "off", SDL_GetCurrentVideoDriver(),
+           interval);
+    platform_close_window();
+  }
+  platform_set_vsync(false);
 }
 
 TEST(SetupDialog, ABuildWithoutModelsRefusesToStart) {
@@ -214,6 +251,29 @@ TEST_F(Keys, EscapeOverlayAndAliases) {
   EXPECT_EQ(debug_yaw, yaw + 1);
 }
 
+// 's' asks for the plain shot and 'f' for the blurred one, through their characters and through
+// the key codes that share them (keypad 6 is 'f', F4 is 's'); the capitals' key codes ask for none.
+TEST_F(Keys, ScreenshotKeys) {
+  const struct {
+    bool is_char;
+    int code;
+    int shots;
+  } rows[] = {
+      {true, 's', SHOT_PLAIN},   {true, 'f', SHOT_DEPTH_OF_FIELD},
+      {false, 0x73, SHOT_PLAIN}, {false, 0x66, SHOT_DEPTH_OF_FIELD},
+      {false, 'S', SHOT_NONE},   {false, 'F', SHOT_NONE},
+      {true, 'S', SHOT_NONE},    {true, 'g', SHOT_NONE},
+  };
+  take_screenshot_requests();
+  for (auto &r : rows) {
+    if (r.is_char)
+      handle_char((unsigned char)r.code);
+    else
+      handle_key_down(r.code);
+    EXPECT_EQ(take_screenshot_requests(), r.shots) << (r.is_char ? "character " : "key ") << r.code;
+  }
+}
+
 TEST(KeyCodes, SdlKeysToVirtualKeys) {
   const struct {
     int sym;
@@ -254,36 +314,63 @@ TEST(KeyCodes, AltHeldGivesNoKey) {
   }
 }
 
-TEST(Timeline, EveryRowAndBoundary) {
-  const struct {
-    float t;
+// Each cut with the scene a hundredth of a pattern before it and at it: a row that ends early
+// or late hands the last moments of one scene to the next.
+TEST(Timeline, EveryCutWithTheSceneBeforeAndAt) {
+  struct Moment {
     SceneId scene;
     float local;
     RenderFlags mode;
-  } cases[] = {
-      {-0.5f, SCENE_OPENING, -0.5f, 0},
-      {0.0f, SCENE_OPENING, 0.0f, 0},
-      {9.4999f, SCENE_OPENING, 9.4999f, 0},
-      {9.5f, SCENE_DUNES, 0.0f, 0},
-      {13.5f, SCENE_STONES, 0.0f, RF_SHADOW_DRAW},
-      {17.5f, SCENE_CROSS, 0.0f, 0},
-      {21.5f, SCENE_CUBES, 0.0f, 0},
-      {24.0f, SCENE_PILLARS, 0.0f, RF_SHADOW_DRAW},
-      {25.999f, SCENE_PILLARS, 1.999f, RF_SHADOW_DRAW},
-      {26.0f, SCENE_SILHOUETTE_RAYS, 0.0f, 0},
-      {28.0f, SCENE_HALL, 0.0f, 0},
-      {30.0f, SCENE_SILHOUETTE_RAYS, 2.0f, 0},
-      {32.0f, SCENE_PILLARS, 2.0f, RF_SHADOW_DRAW},
-      {34.0f, SCENE_CLOSING, 0.0f, 0},
-      {35.99f, SCENE_CLOSING, 1.99f, 0},
-      {36.0f, SCENE_NONE, 0.0f, 0},
-      {100.0f, SCENE_NONE, 0.0f, 0},
   };
-  for (auto &c : cases) {
+  const struct {
+    float cut;
+    Moment before, at;
+  } cuts[] = {
+      {9.5f, {SCENE_OPENING, 9.49f, 0}, {SCENE_DUNES, 0, 0}},
+      {13.5f, {SCENE_DUNES, 3.99f, 0}, {SCENE_STONES, 0, RF_SHADOW_DRAW}},
+      {17.5f, {SCENE_STONES, 3.99f, RF_SHADOW_DRAW}, {SCENE_CROSS, 0, 0}},
+      {21.5f, {SCENE_CROSS, 3.99f, 0}, {SCENE_CUBES, 0, 0}},
+      {24, {SCENE_CUBES, 2.49f, 0}, {SCENE_PILLARS, 0, RF_SHADOW_DRAW}},
+      {26, {SCENE_PILLARS, 1.99f, RF_SHADOW_DRAW}, {SCENE_SILHOUETTE_RAYS, 0, 0}},
+      {28, {SCENE_SILHOUETTE_RAYS, 1.99f, 0}, {SCENE_HALL, 0, 0}},
+      // The resumed scenes go on from where their first visit stopped.
+      {30, {SCENE_HALL, 1.99f, 0}, {SCENE_SILHOUETTE_RAYS, 2, 0}},
+      {32, {SCENE_SILHOUETTE_RAYS, 3.99f, 0}, {SCENE_PILLARS, 2, RF_SHADOW_DRAW}},
+      {34, {SCENE_PILLARS, 3.99f, RF_SHADOW_DRAW}, {SCENE_CLOSING, 0, 0}},
+      {36, {SCENE_CLOSING, 1.99f, 0}, {SCENE_NONE, 0, 0}},
+  };
+  auto check = [](float t, const Moment &m) {
     float local = -99;
     RenderFlags mode = 0xFFFF;
-    EXPECT_EQ(timeline_select(c.t, &local, &mode), c.scene) << "t = " << c.t;
-    EXPECT_NEAR(local, c.local, 1e-4f) << "t = " << c.t;
-    EXPECT_EQ(mode, c.mode) << "t = " << c.t;
+    EXPECT_EQ(timeline_select(t, &local, &mode), m.scene) << "t = " << t;
+    EXPECT_NEAR(local, m.local, 1e-4f) << "t = " << t;
+    EXPECT_EQ(mode, m.mode) << "t = " << t;
+  };
+  for (auto &c : cuts) {
+    check(c.cut - 0.01f, c.before);
+    check(c.cut, c.at);
+  }
+  // Before the music and long after the end.
+  check(-0.5f, {SCENE_OPENING, -0.5f, 0});
+  check(0, {SCENE_OPENING, 0, 0});
+  check(100, {SCENE_NONE, 0, 0});
+}
+
+// The benchmark's frames at 30 per second of show time, each with the scene it is counted in.
+TEST(Benchmark, FramePlan) {
+  EXPECT_EQ(benchmark_frame_count(), 8100);
+  const struct {
+    int frame;
+    double show_ms;
+    SceneId scene;
+  } rows[] = {
+      {0, 0, SCENE_OPENING},         {2137, 71233.33, SCENE_OPENING}, // 9.5 patterns are 71250 ms
+      {2138, 71266.67, SCENE_DUNES}, {5399, 179966.67, SCENE_CUBES},
+      {5400, 180000, SCENE_PILLARS}, {8099, 269966.67, SCENE_CLOSING},
+  };
+  for (auto &r : rows) {
+    BenchmarkFrame f = benchmark_frame(r.frame);
+    EXPECT_NEAR(f.show_ms, r.show_ms, 0.01) << "frame " << r.frame;
+    EXPECT_EQ(f.scene, r.scene) << "frame " << r.frame;
   }
 }

@@ -240,6 +240,21 @@ TEST_F(Diagnostics, DepthOfFieldShotUsesTheDepthKeptBeforeTheTransitionLayer) {
   EXPECT_EQ(take_screenshot_requests(), SHOT_NONE);
 }
 
+// Blocks averaged with rounding, rows kept in order; a factor of 1 copies.
+TEST(Capture, AverageDown) {
+  const unsigned char rgb[2 * 4 * 3] = {
+      0, 10, 255, 1, 11, 255, 100, 0, 0, 100, 0, 0, // bottom row
+      0, 10, 255, 2, 12, 254, 200, 0, 1, 100, 0, 0, // top row
+  };
+  unsigned char out[2 * 3];
+  average_down(rgb, 4, 2, 2, out);
+  const unsigned char want[2 * 3] = {1, 11, 255, 125, 0, 0};
+  EXPECT_EQ(std::vector<unsigned char>(out, out + 6), std::vector<unsigned char>(want, want + 6));
+  unsigned char same[2 * 4 * 3];
+  average_down(rgb, 4, 2, 1, same);
+  EXPECT_EQ(std::vector<unsigned char>(same, same + 24), std::vector<unsigned char>(rgb, rgb + 24));
+}
+
 TEST(Overlay, Lines) {
   InfoFacts f = {};
   f.time = 12.5f;
@@ -266,11 +281,39 @@ TEST(Overlay, Lines) {
   format_info_lines(f, lines);
   EXPECT_NE(lines[0].find("fps: -25.00"), std::string::npos) << lines[0];
 
+  EXPECT_EQ(format_paused_line(1.646667f), "paused  t:1.64667");
+
   int major = -1, minor = -1;
   parse_gl_version("4.5 (Compatibility Profile) Mesa 22.3.6", &major, &minor);
   EXPECT_EQ(major * 10 + minor, 45);
   parse_gl_version("OpenGL ES", &major, &minor);
   EXPECT_EQ(major * 10 + minor, 0);
+}
+
+// The three lines in their places: the clock's in the middle, the position's lowest, the GL
+// version's on top, each from 0.4 of the width.
+TEST_F(Diagnostics, OverlayLinesInTheirPlaces) {
+  static std::vector<std::pair<std::string, Vec3>> drawn;
+  drawn.clear();
+  void (*kept)(const char *) = overlay_draw_text;
+  overlay_draw_text = [](const char *text) {
+    float m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    drawn.push_back({std::string(text).substr(0, 4), Vec3{m[12], m[13], m[0]}});
+  };
+  draw_info_overlay(3.0f, 1020);
+  overlay_draw_text = kept;
+  const struct {
+    const char *start;
+    float y;
+  } lines[] = {{"t: 3", 0.05f}, {"xpos", 0.025f}, {"ogl ", 0.075f}};
+  ASSERT_EQ(drawn.size(), 3u);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(drawn[i].first, lines[i].start);
+    EXPECT_FLOAT_EQ(drawn[i].second.y, lines[i].y) << lines[i].start;
+    EXPECT_FLOAT_EQ(drawn[i].second.x, 0.4f) << lines[i].start;
+    EXPECT_FLOAT_EQ(drawn[i].second.z, 0.025f) << lines[i].start; // the glyphs' size
+  }
 }
 
 TEST_F(Diagnostics, OverlayInvertsWhatLiesBeneath) {
@@ -301,6 +344,30 @@ TEST_F(Diagnostics, OverlayInvertsWhatLiesBeneath) {
     EXPECT_GT(leftmost, 64);
     EXPECT_LT(leftmost, 256);
   }
+}
+
+// Paused, a fourth line stands just above the three, still low in the window.
+TEST_F(Diagnostics, OverlaySaysWhenPaused) {
+  int lit_rows[2] = {0, 0};
+  for (bool paused : {false, true}) {
+    reset_calls = 8;
+    glViewport(0, 0, 640, 480);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    draw_info_overlay(3.0f, 1020, paused);
+    std::vector<unsigned char> rgb(640 * 480 * 3);
+    read_frame_rgb(rgb.data(), 640, 480);
+    for (int y = 0; y < 480; y++) {
+      bool lit = false;
+      for (int x = 0; x < 640 && !lit; x++)
+        lit = rgb[(y * 640 + x) * 3] == 255;
+      if (lit) {
+        EXPECT_LT(y, 72) << paused;
+        lit_rows[paused] = y;
+      }
+    }
+  }
+  EXPECT_GT(lit_rows[1], lit_rows[0] + 6) << "the paused line stands above the others";
 }
 
 } // namespace

@@ -105,6 +105,33 @@ TEST_F(Effects, FlareGhostsScaleWithDistanceButTheGlowDoesNot) {
   EXPECT_GT(lit[0] + lit[1] + lit[2], 600); // the glow at the light is bright
 }
 
+// Off the axes a ghost lies on the line through the light and the centre: at position 2 of a
+// light in the upper right it stands further up and right, at -2 in the lower left; the
+// mirrored places stay dark.
+TEST_F(Effects, FlareGhostsLieOnTheLineThroughTheLight) {
+  make_flare_textures();
+  const struct {
+    float position;
+    int x, y; // the ghost's centre in the letterbox band, at NDC (0.5, 0.5) and (-0.5, -0.5)
+  } ghosts[] = {{2, 480, 330}, {-2, 160, 150}};
+  for (auto &g : ghosts) {
+    reset_render_state(&black);
+    begin_ortho(0);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    draw_flare_element(0.25f, 0.25f, 1, 0.1f, g.position, 0, 5);
+    unsigned char at[3], mirrored_y[3], mirrored_x[3];
+    read_pixel(g.x, g.y, at);
+    read_pixel(g.x, 480 - g.y, mirrored_y);
+    read_pixel(640 - g.x, g.y, mirrored_x);
+    EXPECT_GT(at[0], 60) << "position " << g.position;
+    EXPECT_EQ(mirrored_y[0], 0) << "position " << g.position;
+    EXPECT_EQ(mirrored_x[0], 0) << "position " << g.position;
+  }
+}
+
 TEST_F(Effects, BeatFlashLevels) {
   const struct {
     float time, peak, rate, decay, level;

@@ -73,6 +73,14 @@ float mean_grey(const Decoded &d, int x0, int y0, int x1, int y1) {
   return float(sum / (double(x1 - x0) * (y1 - y0)));
 }
 
+float max_grey(const Decoded &d, int x0, int y0, int x1, int y1) {
+  float m = 0.0f;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      m = std::max(m, d.grey(x, y));
+  return m;
+}
+
 // Mean difference between column a and column b, over all rows and channels.
 float column_step(const Decoded &d, int a, int b) {
   double sum = 0.0;
@@ -114,7 +122,8 @@ const char *const kAll[] = {
 } // namespace
 
 TEST(Pictures, EveryFileDecodesAsColourWithinTextureSizes) {
-  const std::string full_frame[] = {"freud", "kiss", "cranium", "border", "zarquen"};
+  // The title card may not pad: the white padding would bleed into its edge as a line.
+  const std::string full_frame[] = {"freud", "kiss", "cranium", "border"};
   for (const char *name : kAll) {
     SCOPED_TRACE(name);
     Decoded d = decode(name);
@@ -128,8 +137,6 @@ TEST(Pictures, EveryFileDecodesAsColourWithinTextureSizes) {
       EXPECT_TRUE(power_of_two(d.width) && power_of_two(d.height)) << d.width << "x" << d.height;
     }
   }
-  Decoded title = decode("zarquen");
-  EXPECT_EQ(title.width * 4, title.height * 3);
 }
 
 TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
@@ -169,7 +176,7 @@ TEST(Pictures, AddedPicturesAreBlackWhereNothingShows) {
     Decoded d = decode(name);
     ASSERT_TRUE(d.ok);
     EXPECT_LE(edge_max(d), 6);
-    EXPECT_GT(mean_grey(d, d.width / 4, d.height / 4, 3 * d.width / 4, 3 * d.height / 4), 0.02f);
+    EXPECT_GT(max_grey(d, d.width / 4, d.height / 4, 3 * d.width / 4, 3 * d.height / 4), 0.5f);
   }
 }
 

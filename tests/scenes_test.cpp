@@ -9,6 +9,7 @@
 #include "render/bind.h"
 #include "render/random.h"
 #include "render/state.h"
+#include "scenes/layers.h"
 #include "scenes/scenes.h"
 #include "scenes/timeline.h"
 #include "shell/loading.h"
@@ -199,6 +200,34 @@ TEST_F(Scenes, DunesFlashEverySecondPatternAndFadeWithinAQuarter) {
   }
 }
 
+// The other scenes' white flashes on their own beats: a flash adds 0.666 of white or more over
+// the whole band; between the beats each scene has dark pixels.
+TEST_F(Scenes, EachSceneFlashesOnItsBeats) {
+  const struct {
+    float t;
+    bool flashed;
+  } cases[] = {
+      {13.5f, true}, {14.5f, false}, {15.5f, true},  {16.5f, false}, // stones, every second
+      {17.5f, true}, {18, false},    {18.5f, true},                  // cross, every pattern
+      {27, true},    {27.5f, false},                                 // silhouette
+      {28, true},    {29, false},    {29.5f, false},                 // hall, every second
+      {31, true},    {31.5f, false},                                 // silhouette resumed
+  };
+  for (auto &c : cases) {
+    Frame f = frame_at(c.t);
+    int darkest = 255;
+    for (int y = band_bottom; y < band_top; y += 5)
+      for (int x = 0; x < W; x += 5) {
+        const unsigned char *p = f.at(x, y);
+        darkest = std::min({darkest, (int)p[0], (int)p[1], (int)p[2]});
+      }
+    if (c.flashed)
+      EXPECT_GE(darkest, 169) << "t = " << c.t;
+    else
+      EXPECT_LE(darkest, 100) << "t = " << c.t;
+  }
+}
+
 TEST_F(Scenes, ShowStartsOnABlackFrame) {
   EXPECT_TRUE(all_black(frame_at(0)));
 }
@@ -333,6 +362,49 @@ TEST_F(Scenes, SilhouetteRaysFollowTheBass) {
   EXPECT_GT(some_sum, none_sum + none_sum / 20);
   EXPECT_GT(more_sum, some_sum + none_sum / 20);
   band_energy[0] = 0;
+}
+
+// The grain follows the second band alone, grows with its square up to a cap, and doubles after
+// 26. Over a grey frame, with a flat noise picture and a white border, every pixel of the band
+// gains the grain's level times the noise.
+TEST_F(Scenes, GrainFollowsTheSecondBand) {
+  auto flat = [](unsigned char v) {
+    std::vector<unsigned char> rgba(16 * 16 * 4, v);
+    return texture_from_pixels(rgba.data(), 16, 16, Vec4{1, 1, 1, 1}, 0);
+  };
+  Texture *noise = tex_noise, *border = tex_border;
+  tex_noise = flat(100);
+  tex_border = flat(255);
+  const struct {
+    float t;
+    float bands[4];
+    int gain;
+  } rows[] = {
+      {20, {20, 0, 20, 20}, 0}, // the other bands add nothing
+      {20, {0, 4, 0, 0}, 9},    // (0.075 x 4)^2 of the noise's 100
+      {27, {0, 4, 0, 0}, 18},   // doubled after 26
+      {25.5f, {0, 4, 0, 0}, 9}, // not yet
+      {20, {0, 20, 0, 0}, 40},  // capped at 0.4
+      {27, {20, 0, 0, 0}, 0},   // the bass alone, after 26 too
+      {27, {0, 20, 0, 0}, 80},
+  };
+  const Vec4 grey = {0.25f, 0.25f, 0.25f, 1};
+  for (auto &r : rows) {
+    for (int b = 0; b < 4; b++)
+      band_energy[b] = r.bands[b];
+    current_time = r.t;
+    reset_render_state(&grey);
+    demo_srand(1);
+    draw_frame_overlay(0, 0, 0, 1);
+    Frame f = read_frame();
+    for (auto xy : {std::pair{W / 2, H / 2}, std::pair{20, band_bottom + 10}})
+      EXPECT_NEAR(f.at(xy.first, xy.second)[1], 64 + r.gain, 2)
+          << "t = " << r.t << ", bands " << r.bands[0] << " " << r.bands[1] << " " << r.bands[2];
+  }
+  for (float &e : band_energy)
+    e = 0;
+  tex_noise = noise;
+  tex_border = border;
 }
 
 TEST_F(Scenes, ClosingPictureRisesOutOfBlack) {

@@ -180,6 +180,19 @@ TEST_F(Screen, GlowAddsWeightedCopiesInsideTheLetterbox) {
   EXPECT_EQ(dst, GL_ONE);
 }
 
+// The glow lands where its light is: a frame bright in the upper left quarter of the band only
+// gains there, and the other quarters stay black (a flipped or mirrored copy would light them).
+TEST_F(Screen, GlowLandsWhereItsLightIs) {
+  fill_rect(0, 0, W, H, 0, 0, 0);
+  fill_rect(0, 240, 320, 180, 100, 100, 100);
+  draw_glow(0.5f, RF_ADDITIVE);
+  // Between texel centres of every glow texture, clear of the quarters' edges.
+  EXPECT_NEAR((int)(pixel(160, 380) >> 16), 225, 3); // 100 + 100 x 0.5 x 2.5
+  EXPECT_EQ(pixel(480, 380), 0u);
+  EXPECT_EQ(pixel(160, 100), 0u);
+  EXPECT_EQ(pixel(480, 100), 0u);
+}
+
 TEST_F(Screen, GlowPathsDrawTheSameFrame) {
   fill_coordinates();
   draw_glow_by_copies(0.5f, RF_ADDITIVE);

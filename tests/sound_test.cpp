@@ -276,6 +276,62 @@ TEST_P(SoundPlaying, SpectrumFollowsWhatPlays) {
   EXPECT_NEAR(bins[40] / SOUND_SPECTRUM_SCALE, 1.0f, 0.15f);
 }
 
+// Paused, the clock holds and moves only by steps and seeks; the spectrum is the held moment's;
+// resumed, the clock goes on from there.
+TEST_P(SoundPlaying, PauseHoldsStepsSeeksAndResumes) {
+  Played played(GetParam());
+  Stream s(GetParam(), 3.0, BIN40, 1.0, false);
+  played.play();
+  follow_clock(played, 3000, false, [](long ms, long) { return ms >= 200; });
+  sound_set_paused(true);
+  EXPECT_TRUE(sound_paused());
+  const double held = sound_time_ms_exact();
+  sleep_ms(300);
+  EXPECT_EQ(sound_time_ms_exact(), held);
+  const double frame = 1000.0 / 60.0;
+  sound_step_ms(frame);
+  EXPECT_NEAR(sound_time_ms_exact(), held + frame, 1e-6);
+  sound_step_ms(-frame);
+  sound_step_ms(-frame);
+  EXPECT_NEAR(sound_time_ms_exact(), held - frame, 1e-6);
+  sound_seek_ms(1500);
+  sleep_ms(100);
+  EXPECT_EQ(sound_time_ms_exact(), 1500.0);
+  EXPECT_TRUE(sound_paused());
+  float bins[512];
+  sound_spectrum(bins);
+  EXPECT_NEAR(bins[40] / SOUND_SPECTRUM_SCALE, 1.0f, 0.15f);
+  // Steps stop at either end of the stream.
+  sound_seek_ms(0);
+  sound_step_ms(-frame);
+  EXPECT_EQ(sound_time_ms_exact(), 0.0);
+  sound_seek_ms(3000);
+  sound_step_ms(frame);
+  EXPECT_EQ(sound_time_ms_exact(), 3000.0);
+  EXPECT_EQ(ends.load(), 0) << "a paused stream does not end";
+
+  sound_seek_ms(1500);
+  auto resumed = std::chrono::steady_clock::now();
+  sound_set_paused(false);
+  EXPECT_FALSE(sound_paused());
+  long last = 1500;
+  while (last < 1800 && std::chrono::steady_clock::now() - resumed < std::chrono::seconds(10)) {
+    long ms = sound_time_ms();
+    double since =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - resumed)
+            .count();
+    EXPECT_GE(ms, last) << "the clock ran backwards";
+    EXPECT_LE(ms, 1500 + since + 1) << "the clock ran ahead";
+    last = ms;
+    sleep_ms(2);
+  }
+  EXPECT_GE(last, 1800) << "the clock did not go on after the pause";
+  // Stepping does nothing while playing.
+  long before = sound_time_ms();
+  sound_step_ms(-500);
+  EXPECT_GE(sound_time_ms(), before);
+}
+
 // Streams with no frames, or fewer than one device buffer, play or end without hanging.
 TEST_P(SoundPlaying, EmptyAndTinyStreamsPlayOrEnd) {
   struct Case {

@@ -60,27 +60,42 @@ void add_dust(Image &im, uint32_t seed, float amount) {
 
 Image credit_card(const std::string &word, const std::string &line, uint32_t seed, Vec3 top,
                   Vec3 bottom) {
+  // The card is projected onto the fish 40 eye units wide and slides one width per insert:
+  // the word takes a little over half of it, so it lands whole on the body.
   const int size = 512;
   Image letters = make_image(size, size);
-  Mask big = fitted_text(word, 150, 6.0f, 430);
-  Mask small = fitted_text(line, 30, 1.0f, 400);
-  add_mask(letters, big, size / 2, size / 2 - 30, top, bottom);
-  add_mask(letters, small, size / 2, size / 2 + big.height / 2 + 10, Vec3{0.85f, 0.8f, 0.72f},
+  Mask big = fitted_text(word, 96, 4.0f, int(size * 0.55f));
+  Mask small = fitted_text(line, 22, 0.8f, int(size * 0.5f));
+  const int word_y = size / 2 - 12;
+  add_mask(letters, big, size / 2, word_y, top, bottom);
+  add_mask(letters, small, size / 2, word_y + big.height / 2 + 14, Vec3{0.85f, 0.8f, 0.72f},
            Vec3{0.7f, 0.64f, 0.55f});
   Image im = make_image(size, size);
-  add_glow(im, letters, 10.0f, Vec3{0.9f, 0.55f, 0.25f} * 0.9f);
+  add_glow(im, letters, 7.0f, Vec3{0.9f, 0.55f, 0.25f} * 0.9f);
   for (size_t i = 0; i < im.pixels.size(); ++i)
     im.pixels[i] = im.pixels[i] + letters.pixels[i];
-  add_rule(im, size / 2, size / 2 + big.height / 2 - 14, 150, Vec3{0.9f, 0.7f, 0.4f} * 0.8f);
+  add_rule(im, size / 2, word_y + big.height / 2 - 8, 100, Vec3{0.9f, 0.7f, 0.4f} * 0.8f);
   add_dust(im, seed, 0.25f);
   black_edges(im);
   return im;
 }
 
+// Resamples the picture to a new width, rows unchanged.
+Image stretch_width(const Image &im, int width) {
+  Image out = make_image(width, im.height);
+  float k = float(im.width) / width;
+  parallel_rows(im.height, [&](int y) {
+    for (int x = 0; x < width; ++x)
+      at(out, x, y) = sample_bilinear(im, (x + 0.5f) * k, y + 0.5f);
+  });
+  return out;
+}
+
 } // namespace
 
 Image make_zarquen() {
-  // Three wide by four high: the card it lands on is 1.5 by 2.
+  // The card it lands on is 1.5 by 2. The picture is laid out at that shape and then stored
+  // 1024 wide: a width that needs no padding, whose white would bleed into the card's edge.
   const int w = 768, h = 1024;
   Image letters = make_image(w, h);
   Mask title = fitted_text("VELK", 300, 12.0f, 640);
@@ -96,8 +111,9 @@ Image make_zarquen() {
     im.pixels[i] = im.pixels[i] + letters.pixels[i];
   add_rule(im, w / 2, int(h * 0.44f) + title.height / 2 + 16, 220, Vec3{1.0f, 0.75f, 0.4f});
   add_dust(im, 201u, 0.35f);
-  black_edges(im);
-  return im;
+  Image stored = stretch_width(im, 1024);
+  black_edges(stored);
+  return stored;
 }
 
 Image make_kurli() {

@@ -5,9 +5,11 @@
 
 std::vector<unsigned char> make_cloud_image_a() {
   // A head in three-quarter view on white; its shading becomes depth when it turns into points.
+  // The white field gives large, crowding particles; the face is kept dark, so its particles
+  // stand far off and small, with gaps between them: the face reads as a dot mosaic.
   const int size = 128;
   const HeadShape shape{0.95f, 1.05f, 1.1f, false, false, 0.03f};
-  Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.2f, 0.0f}, 42.0f, 1.0f);
+  Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.1f, 0.0f}, 38.0f, 1.0f);
   Vec3 key = normalize({0.3f, 0.45f, 0.85f});
   std::vector<unsigned char> bytes(size_t(size) * size);
   auto sdf = [&](Vec3 p) { return head_distance(p, shape, false); };
@@ -27,11 +29,11 @@ std::vector<unsigned char> make_cloud_image_a() {
         Vec3 n = sdf_normal(sdf, p);
         float ao = ambient_occlusion(sdf, p, n, 0.1f);
         float lum = (0.3f + 0.7f * std::max(dot(n, key), 0.0f)) * (0.5f + 0.5f * ao);
-        float value = 48.0f + 160.0f * lum;
+        float value = 40.0f + 170.0f * std::pow(lum, 1.5f);
         if (head_part(p, shape) == HeadPart::eye && dot(n, normalize(cam.eye - p)) > 0.93f)
           value = 19.0f; // the pupil looking at the viewer is the darkest spot
         else if (head_part(p, shape) == HeadPart::hair)
-          value = 40.0f + 60.0f * lum;
+          value = 40.0f + 30.0f * lum;
         // The neck fades into the field, leaving the figure in the middle.
         sum += mix(value, 255.0f, smoothstep(0.72f, 0.92f, v));
       }

@@ -46,10 +46,16 @@ Image sprite_colour(Vec3 rim, Vec3 core, float (*shape)(float r)) {
   return im;
 }
 
+// Alpha of a particle: the shape, softened and held below full cover, so that crowded
+// particles stay see-through and the picture they form keeps its gaps.
+float soft_alpha(float shape) {
+  return 0.7f * std::pow(shape, 1.5f);
+}
+
 Image sprite_alpha(float (*shape)(float r)) {
   Image im = make_image(64, 64);
   fill(im, [&](float u, float v) {
-    float a = shape(centred(u, v).r);
+    float a = soft_alpha(shape(centred(u, v).r));
     return Vec3{a, a, a};
   });
   return im;
@@ -58,20 +64,22 @@ Image sprite_alpha(float (*shape)(float r)) {
 } // namespace
 
 Image make_flare1() {
+  // Dozens of these are added on top of one another over a small head: each must stay a
+  // pin-point with thin rays and almost no halo, or together they melt into one disc.
   Image im = make_image(128, 128);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float ax = std::fabs(p.x), ay = std::fabs(p.y);
-    // Two thin streaks whose width grows away from the centre, as a lens draws them.
+    // Two hair-thin streaks that taper to nothing within half the picture.
     float streak_h =
-        gauss(ay * ay, 0.012f + 0.03f * ax) * std::pow(1.0f - std::min(ax, 1.0f), 2.5f);
+        gauss(ay * ay, 0.006f + 0.008f * ax) * std::pow(1.0f - std::min(ax / 0.55f, 1.0f), 2.5f);
     float streak_v =
-        gauss(ax * ax, 0.012f + 0.03f * ay) * std::pow(1.0f - std::min(ay, 1.0f), 2.5f);
-    float core = gauss(p.r * p.r, 0.09f);
-    float halo = 0.35f * gauss(p.r * p.r, 0.38f);
-    float i = core + halo + 0.9f * (streak_h + streak_v);
-    Vec3 warm{1.0f, 0.86f, 0.62f};
-    Vec3 c = mix(warm * i, Vec3{1, 1, 1} * i, clamp01(core * 1.5f));
+        gauss(ax * ax, 0.006f + 0.008f * ay) * std::pow(1.0f - std::min(ay / 0.55f, 1.0f), 2.5f);
+    float core = gauss(p.r * p.r, 0.035f);
+    float halo = 0.06f * gauss(p.r * p.r, 0.14f);
+    float i = core + halo + 0.75f * (streak_h + streak_v);
+    // Nearly white: the glints take their colour from the mirror they sit on.
+    Vec3 c = Vec3{1.0f, 0.97f, 0.93f} * std::min(i, 1.0f);
     return c * smoothstep(1.0f, 0.8f, std::max(ax, ay));
   });
   black_edges(im);
@@ -103,7 +111,7 @@ Image make_sprite3() {
 Image make_sprite3a() {
   Image im = make_image(64, 64);
   fill(im, [](float u, float v) {
-    float a = star_shape(centred(u, v));
+    float a = soft_alpha(star_shape(centred(u, v)));
     return Vec3{a, a, a};
   });
   return im;
@@ -130,13 +138,15 @@ Image make_pallo() {
 }
 
 Image make_sumu() {
+  // Seen through sphere-map coordinates from six capture views at once, so it must change
+  // slowly everywhere: a broad, flat-topped glow with a gentle cloudiness, no steep ramps.
   Image im = make_image(256, 256);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
-    float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 4, 5, 0.55f, 41u);
-    float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 8, 4, 0.5f, 43u);
-    float fall = std::pow(clamp01(1.0f - p.r), 1.6f);
-    float i = fall * (0.6f + 1.1f * cloud * cloud + 0.3f * wisp) * smoothstep(1.0f, 0.85f, p.r);
+    float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
+    float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
+    float fall = 1.0f - smoothstep(0.3f, 0.98f, p.r);
+    float i = fall * (0.45f + 0.22f * cloud + 0.08f * wisp);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
   return im;

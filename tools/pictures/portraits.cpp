@@ -122,16 +122,21 @@ struct Pose {
   Vec3 centre;
   float yaw, pitch;
 };
-const Pose kHimPose{{-0.9f, 0.08f, -0.05f}, -kPi / 2.0f + 0.2f, -0.08f};
-const Pose kHerPose{{0.9f, -0.1f, 0.08f}, kPi / 2.0f + 0.32f, 0.16f};
+// He stands a little higher and further back and bows; she lifts her chin: the noses pass
+// each other and the lips are a breath apart.
+const Pose kHimPose{{-1.0f, 0.14f, -0.1f}, -kPi / 2.0f + 0.3f, -0.08f};
+const Pose kHerPose{{0.97f, -0.1f, 0.0f}, kPi / 2.0f - 0.25f, 0.16f};
 
 Vec3 to_head(Vec3 p, const Pose &pose) {
   return to_head(p, pose.centre, pose.yaw, pose.pitch);
 }
 
-// A head with the slope of the shoulders under it, in head space.
+// A head with the slope of the shoulders under it, in head space. The eyes are closed: a
+// lid fills each socket, which in profile would otherwise read as an empty hole.
 float figure_distance(Vec3 p, const HeadShape &shape, bool detail) {
   float d = head_distance(p, shape, detail);
+  Vec3 q{std::fabs(p.x), p.y, p.z};
+  d = smin(d, sd_ellipsoid(q - Vec3{0.25f, 0.07f, 0.6f}, {0.135f, 0.1f, 0.085f}), 0.04f);
   float shoulders = sd_ellipsoid(p - Vec3{0, -2.35f, -0.3f}, {1.3f, 0.55f, 0.65f});
   return smin(d, shoulders, 0.45f);
 }
@@ -150,41 +155,57 @@ float kiss_distance(Vec3 p, bool detail) {
 Image make_kiss() {
   Image im = make_image(kFrameW, kFrameH);
   Camera cam = make_camera({0.0f, -0.25f, 5.6f}, {0.0f, -0.2f, 0.0f}, 38.0f, 4.0f / 3.0f);
-  Vec3 back = normalize({0.0f, 0.45f, -0.85f}), front = normalize({0.1f, 0.75f, 0.6f});
+  // A warm lamp above, in front and between them lights both faces from their sides; a
+  // weaker light from behind draws their outlines against the dark.
+  const Vec3 lamp{0.5f, 1.3f, 2.3f};
+  const Vec3 back = normalize({0.0f, 0.5f, -0.85f});
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   fill(im, [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);
-    float gx = u - 0.5f, gy = v - 0.4f;
-    Vec3 glow = Vec3{1.0f, 0.55f, 0.22f} * (0.75f * std::exp(-(gx * gx * 5.0f + gy * gy * 3.0f)));
-    Vec3 background = Vec3{0.09f, 0.035f, 0.02f} + glow;
+    // Dark, warm ground, a little lighter low behind him and behind her, never between them.
+    float gx = u - 0.5f, gy = v - 0.75f;
+    float side =
+        std::exp(-((std::fabs(gx) - 0.42f) * (std::fabs(gx) - 0.42f) * 8.0f + gy * gy * 4.0f));
+    Vec3 background = Vec3{0.05f, 0.022f, 0.014f} + Vec3{0.16f, 0.07f, 0.03f} * side;
     Hit h = trace_bounded(sdf, cam.eye, rd, {0, -0.3f, 0}, 2.9f);
     Vec3 c = background;
     if (h.found) {
       bool his = his_distance(h.p, false) < her_distance(h.p, false);
-      HeadPart part = head_part(to_head(h.p, his ? kHimPose : kHerPose), his ? kHim : kHer);
-      Vec3 skin = his ? Vec3{0.78f, 0.55f, 0.42f} : Vec3{0.93f, 0.72f, 0.6f};
+      Vec3 local = to_head(h.p, his ? kHimPose : kHerPose);
+      HeadPart part = head_part(local, his ? kHim : kHer);
+      Vec3 skin = his ? Vec3{0.8f, 0.54f, 0.4f} : Vec3{0.95f, 0.7f, 0.57f};
       Vec3 albedo = part == HeadPart::hair
-                        ? (his ? Vec3{0.16f, 0.1f, 0.07f} : Vec3{0.35f, 0.16f, 0.08f})
-                    : part == HeadPart::lips ? skin * Vec3{1.0f, 0.75f, 0.72f}
+                        ? (his ? Vec3{0.16f, 0.1f, 0.07f} : Vec3{0.36f, 0.16f, 0.08f})
+                    : part == HeadPart::lips ? skin * Vec3{0.98f, 0.66f, 0.62f}
                                              : skin;
+      // Closed lids: a dark line of lashes along their lower edge.
+      if (part == HeadPart::eye && std::fabs(local.y - 0.0f) < 0.018f && local.z > 0.6f)
+        albedo = Vec3{0.12f, 0.06f, 0.04f};
+      Vec3 to_lamp = lamp - h.p;
+      float lamp_distance = length(to_lamp);
+      to_lamp = to_lamp / lamp_distance;
       float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
-      // The back light only grazes the outlines: occlusion stands in for its shadow.
-      float sb = ao;
-      float sf = soft_shadow(coarse, h.p + h.n * 0.01f, front, 0.02f, 5.0f, 8.0f, 32);
-      float wrap_back = clamp01((dot(h.n, back) + 0.25f) / 1.25f) * sb;
-      float wrap_front = clamp01((dot(h.n, front) + 0.2f) / 1.2f) * sf;
-      float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 2.5f);
-      Vec3 back_light{1.0f, 0.62f, 0.3f}, key_light{1.0f, 0.8f, 0.58f};
-      c = albedo * (back_light * (0.8f * wrap_back) + key_light * (0.95f * wrap_front) +
-                    Vec3{0.12f, 0.06f, 0.05f} * ao) +
-          Vec3{1.0f, 0.65f, 0.35f} * (0.35f * rim * ao * (0.3f + 0.7f * sb));
-      Vec3 half = normalize(back - rd);
-      c = c +
-          Vec3{1.0f, 0.8f, 0.6f} * (0.15f * std::pow(std::max(dot(h.n, half), 0.0f), 30.0f) * sb);
+      float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 8.0f, 32);
+      // Wrapped diffuse: skin carries light a little past the terminator.
+      float facing = dot(h.n, to_lamp);
+      float key = clamp01((facing + 0.15f) / 1.15f) * sf;
+      // The lamp is near: its light falls off down the necks and keeps the eye on the faces.
+      float falloff = std::min(1.0f, (2.5f * 2.5f) / (lamp_distance * lamp_distance));
+      // Light scattered under the skin reddens the edge of the shadow.
+      float scatter =
+          smoothstep(0.35f, 0.0f, std::fabs(facing)) * (part == HeadPart::hair ? 0.0f : 1.0f);
+      float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) *
+                  clamp01(dot(h.n, back) + 0.6f) * ao;
+      Vec3 lamp_light{1.0f, 0.74f, 0.48f}, rim_light{1.0f, 0.7f, 0.45f};
+      c = albedo * (lamp_light * (0.95f * key * falloff) + Vec3{0.07f, 0.035f, 0.03f} * ao) +
+          albedo * Vec3{0.22f, 0.05f, 0.02f} * (scatter * falloff) + rim_light * (0.35f * rim);
+      Vec3 half = normalize(to_lamp - rd);
+      c = c + Vec3{1.0f, 0.85f, 0.7f} * (0.12f * std::pow(std::max(dot(h.n, half), 0.0f), 40.0f) *
+                                         sf * (part == HeadPart::hair ? 0.4f : 1.0f));
     }
-    c = c * vignette(u, v, 0.6f);
-    return film_grain(c, u, v, 311u, 0.03f);
+    c = c * vignette(u, v, 0.55f);
+    return film_grain(c, u, v, 311u, 0.025f);
   });
   return im;
 }

@@ -219,12 +219,16 @@ Image make_gold() {
                   columns_sky,
                   normalize({0.5f, 0.8f, 0.4f}),
                   {1.3f, 1.15f, 0.95f}};
-  return sphere_map(env, [](Vec3 c, float facing) {
+  Image im = sphere_map(env, [](Vec3 c, float facing) {
     Vec3 gold{1.0f, 0.74f, 0.3f};
     float fresnel = std::pow(1.0f - facing, 5.0f);
     Vec3 tint = mix(gold, Vec3{1, 1, 1}, fresnel);
     return c * tint * 1.1f;
   });
+  // The transition cube passes close to the lens and magnifies the map many times: soften the
+  // columns' outlines and shadow edges into smooth gradients.
+  blur(im, 8.0f);
+  return im;
 }
 
 Image make_inverse() {

@@ -51,16 +51,18 @@ Image make_taevas() {
   return im;
 }
 
+// The dunes add a lens flare and white flashes over this sky: it stays a mid-tone haze, so
+// that what is added still reads as light.
 Image make_taevas2() {
   Image im = make_image(kWidth, kHeight);
   fill(im, [](float u, float v) {
     float e = elevation(v);
-    Vec3 sky = gradient3({0.94f, 0.92f, 0.86f}, {0.8f, 0.82f, 0.84f}, {0.6f, 0.68f, 0.8f}, e);
+    Vec3 sky = gradient3({0.58f, 0.55f, 0.5f}, {0.46f, 0.48f, 0.51f}, {0.34f, 0.41f, 0.52f}, e);
     float d = layer_distance(e, 0.7f);
     float veil = fbm_wrap_u(u, d, 4, 5, 0.5f, 111u);
     float fine = fbm_wrap_u(u, d * 3.0f, 10, 3, 0.5f, 112u);
     float cover = (0.2f + clamp01(0.15f + 0.5f * veil + 0.1f * fine) * zenith_clear(e)) * 0.55f;
-    Vec3 haze{0.96f, 0.95f, 0.93f};
+    Vec3 haze{0.58f, 0.56f, 0.53f};
     Vec3 c = mix(sky, haze, cover);
     // A faint warm glow where the sun hides in the haze.
     float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 6.0f) *
@@ -70,14 +72,16 @@ Image make_taevas2() {
   return im;
 }
 
+// Dusk. The flight adds a glow and a flare over it and the cross nearly triples it on screen:
+// the brightest band, the horizon, stays under (100, 50, 25) and the sky above goes dark.
 Image make_taevas3() {
   Image im = make_image(kWidth, kHeight);
   fill(im, [](float u, float v) {
     float e = elevation(v);
     float t = e / (kPi / 2.0f);
-    Vec3 sky = gradient3({1.0f, 0.52f, 0.18f}, {0.62f, 0.24f, 0.34f}, {0.08f, 0.07f, 0.22f}, e);
+    Vec3 sky = gradient3({0.34f, 0.17f, 0.075f}, {0.15f, 0.06f, 0.1f}, {0.025f, 0.025f, 0.07f}, e);
     float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.5f)), 3.0f);
-    sky = sky + Vec3{0.6f, 0.35f, 0.1f} * (glow * std::pow(1.0f - t, 6.0f));
+    sky = sky + Vec3{0.04f, 0.025f, 0.008f} * (glow * std::pow(1.0f - t, 6.0f));
     float d = layer_distance(e, 1.1f);
     auto density = [&](float dd) {
       float n = fbm_wrap_u(u, dd, 5, 6, 0.55f, 121u);
@@ -87,8 +91,8 @@ Image make_taevas3() {
     // Cloud undersides face the low sun: lit where the cloud thins towards the horizon.
     float towards_sun = density(d + 0.35f);
     float rim = clamp01((here - towards_sun) * 2.5f + 0.15f) * (0.4f + 0.6f * glow);
-    Vec3 body = mix(Vec3{0.2f, 0.1f, 0.17f}, Vec3{0.45f, 0.2f, 0.22f}, 1.0f - t);
-    Vec3 lit{1.0f, 0.58f, 0.25f};
+    Vec3 body = mix(Vec3{0.05f, 0.03f, 0.06f}, Vec3{0.16f, 0.07f, 0.08f}, 1.0f - t);
+    Vec3 lit = Vec3{0.38f, 0.2f, 0.085f} * (0.5f + 0.5f * (1.0f - t));
     Vec3 cloud = mix(body, lit, rim);
     float cover = here * smoothstep(0.0f, 0.12f, e) * (0.55f + 0.45f * t) * zenith_clear(e);
     return mix(sky, cloud, cover * 0.92f);

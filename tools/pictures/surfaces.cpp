@@ -190,44 +190,55 @@ Image make_kivialph() {
 }
 
 Image make_kivi2() {
+  // Drawn without mipmaps, often many texels to a pixel and often in shadow: only broad,
+  // soft features (the finest lie 32 texels apart), on a light stone that still reads dimly lit.
   const int size = 512;
   return shade_tiled(
       size,
       [](float u, float v) {
-        Cells crystal = cells_tiled(u, v, 80, 1.0f, 71u);
-        float tone = crystal.id < 0.18f ? 0.16f : crystal.id < 0.42f ? 0.82f : 0.52f;
-        float mottle = fbm_tiled(u, v, 4, 5, 0.55f, 72u);
-        float vein = std::pow(ridged_tiled(u, v, 3, 3, 73u), 10.0f);
-        float g = grain(u, v, size, 74u);
+        float mass = fbm_tiled(u, v, 2, 3, 0.5f, 72u);   // large light and dark clouds
+        float mottle = fbm_tiled(u, v, 4, 2, 0.5f, 75u); // softer patches within them
+        float vein = std::pow(ridged_tiled(u, v, 2, 2, 73u), 3.0f);
         Surface p;
-        p.height = 3.0f * mottle + 1.0f * tone + 0.5f * g - 2.0f * vein;
-        float grey = mix(tone, 0.55f, 0.35f) * (0.85f + 0.25f * mottle) + 0.35f * vein;
-        p.albedo = Vec3{grey * 0.97f, grey, grey * 1.03f} * (0.92f + 0.12f * g);
+        p.height = 20.0f * mass + 8.0f * mottle - 6.0f * vein;
+        float grey = 0.84f + 0.1f * mass + 0.05f * mottle - 0.1f * vein;
+        p.albedo = Vec3{grey * 1.02f, grey, grey * 0.95f};
         p.occlusion = 1.0f;
         return p;
       },
-      {-0.4f, 0.6f, 0.7f}, 0.4f);
+      {-0.4f, 0.6f, 0.7f}, 0.55f);
 }
 
 Image make_canvas() {
+  // A loose, hand-woven cloth: threads wander, vary in thickness and tone, and the weave is
+  // faint enough that it is felt rather than seen over flat skies.
   Image im = make_image(512, 512);
-  const int threads = 64;
+  const int threads = 128;
   fill(im, [](float u, float v) {
-    float tu = u * threads, tv = v * threads;
-    int iu = int(tu), iv = int(tv);
-    float fu = tu - iu, fv = tv - iv;
+    // Threads bend with a slow wrapping warp, a fraction of a thread wide.
+    float wu = u + 0.35f / threads * fbm_tiled(u, v, 4, 3, 0.5f, 82u);
+    float wv = v + 0.35f / threads * fbm_tiled(u, v, 4, 3, 0.5f, 83u);
+    float tu = wu * threads, tv = wv * threads;
+    int iu = int(std::floor(tu)), iv = int(std::floor(tv));
+    float fu = tu - std::floor(tu), fv = tv - std::floor(tv);
+    iu = (iu % threads + threads) % threads;
+    iv = (iv % threads + threads) % threads;
     // Plain weave: warp and weft take turns on top at every crossing.
     bool warp_on_top = ((iu + iv) & 1) == 0;
     float across = warp_on_top ? fu : fv, along = warp_on_top ? fv : fu;
     int thread = warp_on_top ? iu : iv + threads;
-    float profile = std::sqrt(std::sin(kPi * across)) * (0.65f + 0.35f * std::sin(kPi * along));
-    float slub = 0.75f + 0.25f * fbm_tiled(warp_on_top ? 0.0f : u, warp_on_top ? v : 0.0f, 16, 3,
-                                           0.5f, 80u + uint32_t(thread));
-    float weave = profile * slub * (0.8f + 0.4f * hash01(thread, 0, 0, 81u));
+    float thickness = 0.55f + 0.45f * hash01(thread, 0, 0, 84u);
+    float profile =
+        std::pow(std::sin(kPi * across), 1.0f / thickness) * (0.7f + 0.3f * std::sin(kPi * along));
+    float slub = 0.7f + 0.3f * fbm_tiled(warp_on_top ? 0.0f : u, warp_on_top ? v : 0.0f, 16, 3,
+                                         0.5f, 80u + uint32_t(thread));
+    float weave = profile * slub * (0.6f + 0.4f * hash01(thread, 0, 0, 81u));
+    // Broad stains break up what regularity is left.
+    float stain = 0.75f + 0.25f * fbm_tiled(u, v, 3, 3, 0.5f, 85u);
     float dx = u - 0.5f, dy = v - 0.5f;
     float r = std::sqrt(dx * dx + dy * dy) / 0.7071f;
     float vignette = std::pow(smoothstep(0.5f, 1.05f, r), 1.4f);
-    float c = 0.03f + 0.07f * weave + vignette * (0.75f + 0.2f * weave);
+    float c = 0.02f + 0.04f * weave * stain + vignette * (0.75f + 0.2f * weave);
     return Vec3{c * 0.88f, c * 0.95f, c};
   });
   return im;
