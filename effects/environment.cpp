@@ -119,6 +119,10 @@ MapPoint sphere_map_point(const Vec3 *d) {
 
 void capture_environment(float time, scene_callback callback, const Camera *viewer,
                          const Vec3 *object) {
+  // Each view clears only its own corner: a whole-window clear per view was six full-window
+  // fills for 128 x 128 pixels of picture. Nothing reads the rest of the window before the
+  // frame's own clear.
+  limit_clears(0, 0, 128, 128);
   for (int k = 0; k < 6; k++) {
     glViewport(0, 0, 128, 128);
     glMatrixMode(GL_TEXTURE);
@@ -136,6 +140,7 @@ void capture_environment(float time, scene_callback callback, const Camera *view
     bind_texture(rt_cube[k], 0);
     glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 128, 128, 0);
   }
+  limit_clears(0, 0, 0, 0);
 }
 
 void build_reflection_map(Texture *overlay_a, RenderFlags flags_a, Texture *overlay_b,

@@ -1,5 +1,6 @@
 // The full-screen quad and the plain 2-D layer state.
 #include "effects/quad.h"
+#include "render/bind.h"
 
 #include <GL/gl.h>
 
@@ -12,6 +13,23 @@ void draw_full_screen_quad() {
   glTexCoord2f(1, 0);
   glVertex3f(1, 1, 1.001f);
   glTexCoord2f(0, 0);
+  glVertex3f(-1, 1, 1.001f);
+  glEnd();
+}
+
+void draw_full_screen_quad_two_units() {
+  glBegin(GL_POLYGON);
+  texture_unit_coord(0, 0, 1);
+  texture_unit_coord(1, 0, 1);
+  glVertex3f(-1, -1, 1.001f);
+  texture_unit_coord(0, 1, 1);
+  texture_unit_coord(1, 1, 1);
+  glVertex3f(1, -1, 1.001f);
+  texture_unit_coord(0, 1, 0);
+  texture_unit_coord(1, 1, 0);
+  glVertex3f(1, 1, 1.001f);
+  texture_unit_coord(0, 0, 0);
+  texture_unit_coord(1, 0, 0);
   glVertex3f(-1, 1, 1.001f);
   glEnd();
 }

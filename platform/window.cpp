@@ -282,6 +282,10 @@ const char *platform_video_error() {
   return SDL_GetError();
 }
 
+void *platform_gl_proc(const char *name) {
+  return SDL_GL_GetProcAddress(name);
+}
+
 void platform_sleep_ms(int ms) {
   SDL_Delay((Uint32)ms);
 }

@@ -24,7 +24,8 @@ int platform_swap_interval(); // the window's: -1 adaptive, 1 every refresh, 0 n
 // The largest rectangle x, y, w, h of a width x height picture's aspect centred in the area
 void platform_fit_rect(int width, int height, int area_w, int area_h, int rect[4]);
 void platform_sleep_ms(int ms);
-const char *platform_video_error(); // why the last window or video call failed
+void *platform_gl_proc(const char *name); // an entry point of the current context, null if none
+const char *platform_video_error();       // why the last window or video call failed
 
 // Events: at most one event per call; false when none is pending
 bool platform_poll_event(PlatformEvent *event);

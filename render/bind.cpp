@@ -1,9 +1,11 @@
 // Every binding rewrites the texturing state, so nothing of an earlier binding carries over.
 #include "render/bind.h"
 #include "base/settings.h"
+#include "platform/window.h"
 #include "render/apply.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 namespace {
 
@@ -96,4 +98,26 @@ void bind_texture(const Texture *texture, RenderFlags flags) {
   glLoadIdentity();
   glScalef(texture->scale[0], texture->scale[1], texture->scale[2]);
   glMatrixMode(GL_MODELVIEW);
+}
+
+// Fetched from the context: the system's GL library need not export the extension's names.
+static PFNGLACTIVETEXTUREARBPROC active_texture;
+static PFNGLMULTITEXCOORD2FARBPROC multi_tex_coord;
+
+const char *load_texture_units() {
+  active_texture = (PFNGLACTIVETEXTUREARBPROC)platform_gl_proc("glActiveTextureARB");
+  if (!active_texture)
+    return "glActiveTextureARB";
+  multi_tex_coord = (PFNGLMULTITEXCOORD2FARBPROC)platform_gl_proc("glMultiTexCoord2fARB");
+  if (!multi_tex_coord)
+    return "glMultiTexCoord2fARB";
+  return nullptr;
+}
+
+void select_texture_unit(int unit) {
+  active_texture(GL_TEXTURE0_ARB + unit);
+}
+
+void texture_unit_coord(int unit, float s, float t) {
+  multi_tex_coord(GL_TEXTURE0_ARB + unit, s, t);
 }

@@ -12,3 +12,8 @@ struct Texture {
 
 // Sets the whole texturing state from the texture's flags, then the caller's
 void bind_texture(const Texture *texture, RenderFlags flags);
+
+// The second texture unit (multitexturing), for layers drawn together in one pass
+const char *load_texture_units();   // after the context exists: null, or the entry point missing
+void select_texture_unit(int unit); // 0 or 1; binding, environment and matrix follow it
+void texture_unit_coord(int unit, float s, float t); // a vertex's coordinate on that unit

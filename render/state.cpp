@@ -16,6 +16,13 @@ int frame_vertex_total = 0;
 int frame_polygon_total = 0;
 float projection_offset[2] = {0, 0};
 
+namespace {
+struct ClearLimit {
+  int x, y, width, height;
+};
+ClearLimit clear_limit = {0, 0, 0, 0};
+} // namespace
+
 float saturate(float x) {
   // Written so that NaN fails both comparisons' "keep" branch and ends at 0.
   if (x > 1.0f)
@@ -111,17 +118,28 @@ void reset_render_state(const Vec4 *clear_colour) {
   reset_calls++;
 
   if (clear_colour) {
+    if (clear_limit.width > 0) {
+      glPushAttrib(GL_SCISSOR_BIT);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(clear_limit.x, clear_limit.y, clear_limit.width, clear_limit.height);
+    }
     glClearColor(clear_colour->x, clear_colour->y, clear_colour->z, clear_colour->w);
     glClearDepth(1.0);
     glClearStencil(0);
     glClear(GL_STENCIL_BUFFER_BIT);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (clear_limit.width > 0)
+      glPopAttrib();
   }
   frame_vertex_total += vertex_count;
   frame_polygon_total += polygon_count;
   polygon_count = 0;
   vertex_count = 0;
   projection_offset[0] = projection_offset[1] = 0;
+}
+
+void limit_clears(int x, int y, int width, int height) {
+  clear_limit = {x, y, width, height};
 }
 
 void begin_frame_statistics() {

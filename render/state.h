@@ -39,9 +39,12 @@ Vec4 make_vec4(float x, float y, float z); // w = 0
 // Frame state
 void reset_render_state(const Vec4 *clear_colour); // default state, first 8 calls clear the window
 void begin_frame_statistics();                     // zero the frame totals
-int frame_vertices();                              // vertices drawn so far this frame
-int frame_polygons();                              // polygons drawn so far this frame
-void set_letterbox_viewport();                     // full width, middle three quarters of height
+// While set, the clear of reset_render_state covers only this window rectangle: a view drawn
+// into a corner clears that corner, not the whole window (width 0 clears the window again)
+void limit_clears(int x, int y, int width, int height);
+int frame_vertices();          // vertices drawn so far this frame
+int frame_polygons();          // polygons drawn so far this frame
+void set_letterbox_viewport(); // full width, middle three quarters of height
 void letterbox_rect(int screen_height, int *y, int *height); // the letterbox band's rows
 
 // Projections and cameras

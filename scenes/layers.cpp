@@ -1,6 +1,7 @@
 // The shared layers: sky domes, ground sets, the transition bursts and the frame overlay.
 #include "scenes/layers.h"
 #include "audio/music.h"
+#include "base/settings.h"
 #include "debug/screenshot.h"
 #include "effects/flare.h"
 #include "effects/flash.h"
@@ -11,6 +12,7 @@
 #include "render/bind.h"
 #include "render/lights.h"
 #include "render/random.h"
+#include "render/state.h"
 #include "scenes/timeline.h"
 
 #include <GL/gl.h>
@@ -30,6 +32,11 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
 
   begin_ortho(0);
   plain_2d_state();
+  // Nothing here changes a pixel outside the band; the scissor keeps the rasteriser there.
+  int band_y, band_height;
+  letterbox_rect(screen_height, &band_y, &band_height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, band_y, screen_width, band_height);
 
   // Grain: the noise picture at a new random offset every frame, added.
   bind_texture(tex_noise, 0);
@@ -45,7 +52,8 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   glBlendFunc(GL_ONE, GL_ONE);
   draw_full_screen_quad();
 
-  // Canvas: the picture times 1 - a * canvas.
+  // Canvas and border in one pass, the picture times (1 - a * canvas) * border: unit 0 makes
+  // the canvas factor as a * (1 - canvas) + (1 - a), unit 1 multiplies the border onto it.
   bind_texture(tex_canvas, 0);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
@@ -55,10 +63,38 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   glTranslatef(-dx, dy, 0);
   glMatrixMode(GL_MODELVIEW);
   glColor4f(a, a, a, 1);
-  glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-  draw_full_screen_quad();
+  const float white[4] = {1, 1, 1, 1};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, white);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB, GL_ONE_MINUS_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB_ARB, GL_CONSTANT_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB_ARB, GL_SRC_COLOR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_RGB_ARB, GL_PRIMARY_COLOR_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB_ARB, GL_SRC_COLOR);
 
-  draw_letterbox_image(tex_border, 1, RF_MULTIPLY);
+  select_texture_unit(1);
+  bind_texture(tex_border, 0); // modulates: the border times what unit 0 made
+  // On top of the texture's own scale: the band a window-sized picture shows in the letterbox.
+  glMatrixMode(GL_TEXTURE);
+  glTranslatef(0, 0.125f, 1);
+  glScalef(1, 0.75f, 1);
+  glMatrixMode(GL_MODELVIEW);
+
+  glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+  draw_full_screen_quad_two_units();
+
+  // Every other layer draws with unit 0 alone and its plain modulation.
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glDisable(GL_TEXTURE_2D);
+  select_texture_unit(0);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  const float none[4] = {0, 0, 0, 0};
+  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 // Where the gold cube waits between its crossings, far outside the transition camera's view.

@@ -4,7 +4,10 @@
 #include "audio/music.h"
 #include "base/base.h"
 #include "base/settings.h"
+#include "effects/screen.h"
+#include "geometry/assets.h"
 #include "platform/window.h"
+#include "render/state.h"
 #include "scenes/timeline.h"
 #include "shell/offline.h"
 #include "shell/setup.h"
@@ -39,16 +42,18 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(rank, v.size()) - 1];
 }
 
-void print_row(const char *name, const std::vector<FrameTime> &frames) {
+// The median frame is also given in layers: how many textured blended quads over the band
+// (the fill limit, measured before the show) the same time would draw.
+void print_row(const char *name, const std::vector<FrameTime> &frames, double layer_ms) {
   std::vector<double> ms, cpu;
   for (const FrameTime &f : frames) {
     ms.push_back(f.ms);
     cpu.push_back(f.cpu_ms);
   }
   double median = percentile(ms, 0.5);
-  printf("%-12s %6zu %9.2f %9.2f %9.2f %8.1f %9.2f\n", name, ms.size(), median,
+  printf("%-12s %6zu %9.2f %9.2f %9.2f %8.1f %9.2f %7.1f\n", name, ms.size(), median,
          percentile(ms, 0.95), *std::max_element(ms.begin(), ms.end()), 1000.0 / median,
-         percentile(cpu, 0.5));
+         percentile(cpu, 0.5), median / layer_ms);
 }
 
 double cpu_ms() {
@@ -140,6 +145,29 @@ double ms_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
+struct LayerCost {
+  double ms, cpu_ms;
+};
+
+// The fill limit: one textured, blended quad over the letterbox band, drawn as every full-frame
+// layer of the show is drawn. Medians of seven batches of 20, each finished before its clock
+// stops, so the figure is the renderer's fill and not the queueing of commands.
+LayerCost measure_layer_cost() {
+  const int batches = 7, quads = 20;
+  std::vector<double> ms, cpu;
+  for (int b = 0; b < batches; b++) {
+    glFinish();
+    auto t = std::chrono::steady_clock::now();
+    double c = cpu_ms();
+    for (int i = 0; i < quads; i++)
+      draw_screen_quad(tex_canvas, 0, 0, 1, 1, 1, 0, 0.5f, RF_ALPHA_BLEND);
+    glFinish();
+    ms.push_back(ms_since(t) / quads);
+    cpu.push_back((cpu_ms() - c) / quads);
+  }
+  return {percentile(ms, 0.5), percentile(cpu, 0.5)};
+}
+
 } // namespace
 
 int run_benchmark(const std::string &csv_path) {
@@ -159,6 +187,11 @@ int run_benchmark(const std::string &csv_path) {
   printf("VELK benchmark at %dx%d, GL renderer %s\n", screen_width, screen_height,
          (const char *)glGetString(GL_RENDERER));
   printf("start-up (window, font, every asset, warm-up; no pauses): %.0f ms\n", startup);
+  LayerCost layer = measure_layer_cost();
+  int band_y, band_h;
+  letterbox_rect(screen_height, &band_y, &band_h);
+  printf("fill limit: one textured blended quad over the %dx%d band: %.3f ms (cpu %.3f ms)\n",
+         screen_width, band_h, layer.ms, layer.cpu_ms);
   fflush(stdout);
 
   std::vector<FrameTime> frames;
@@ -182,8 +215,8 @@ int run_benchmark(const std::string &csv_path) {
   }
   stop_music();
 
-  printf("\n%-12s %6s %9s %9s %9s %8s %9s\n", "scene", "frames", "median", "95th %", "worst", "fps",
-         "cpu");
+  printf("\n%-12s %6s %9s %9s %9s %8s %9s %7s\n", "scene", "frames", "median", "95th %", "worst",
+         "fps", "cpu", "layers");
   std::vector<SceneId> order;
   for (const FrameTime &f : frames)
     if (std::find(order.begin(), order.end(), f.scene) == order.end())
@@ -193,11 +226,11 @@ int run_benchmark(const std::string &csv_path) {
     for (const FrameTime &f : frames)
       if (f.scene == id)
         of_scene.push_back(f);
-    print_row(scene_name(id), of_scene);
+    print_row(scene_name(id), of_scene, layer.ms);
   }
-  print_row("whole show", frames);
+  print_row("whole show", frames, layer.ms);
   printf("(frame times in ms; fps = 1000 / median; cpu = median CPU time of all the process's "
-         "threads per frame, in ms)\n");
+         "threads per frame, in ms; layers = the median frame in fill-limit quads)\n");
 
   int status = 0;
   if (!csv_path.empty()) {

@@ -1,10 +1,12 @@
-// Opens and closes the demo window and checks colour depth, stencil and the GL version.
+// Opens and closes the demo window and checks colour depth, stencil, extensions and the GL version.
 #include "shell/window_gl.h"
 #include "platform/window.h"
+#include "render/bind.h"
 #include "shell/shell.h"
 
 #include <GL/gl.h>
 #include <cstdio>
+#include <cstring>
 
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
@@ -59,6 +61,29 @@ std::string gl_caps_problem(int red, int green, int blue, int stencil) {
   return "";
 }
 
+// Whole names only: a longer extension that starts with the same letters is not the one asked for.
+static bool has_extension(const char *extensions, const char *name) {
+  const size_t length = strlen(name);
+  for (const char *p = extensions; p && *p;) {
+    while (*p == ' ')
+      p++;
+    const char *end = strchr(p, ' ');
+    const size_t word = end ? (size_t)(end - p) : strlen(p);
+    if (word == length && strncmp(p, name, length) == 0)
+      return true;
+    p += word;
+  }
+  return false;
+}
+
+std::string gl_extensions_problem(const char *extensions) {
+  // The frame overlay draws its canvas and border in one pass on two texture units.
+  for (const char *name : {"GL_ARB_multitexture", "GL_ARB_texture_env_combine"})
+    if (!has_extension(extensions, name))
+      return std::string("Failed to initialize multitexturing: the OpenGL driver lacks ") + name;
+  return "";
+}
+
 std::string frame_size_problem(int width, int height, int max_width, int max_height) {
   if (width <= max_width && height <= max_height)
     return "";
@@ -81,6 +106,12 @@ void check_gl_caps() {
   glGetIntegerv(GL_BLUE_BITS, &b);
   glGetIntegerv(GL_STENCIL_BITS, &stencil);
   std::string problem = gl_caps_problem(r, g, b, stencil);
+  if (problem.empty())
+    problem = gl_extensions_problem((const char *)glGetString(GL_EXTENSIONS));
+  if (problem.empty())
+    if (const char *missing = load_texture_units())
+      problem =
+          std::string("Failed to initialize multitexturing: the OpenGL driver lacks ") + missing;
   if (!problem.empty())
     fatal_error(problem);
   clamp_mode = clamp_mode_for_version((const char *)glGetString(GL_VERSION));

@@ -11,6 +11,7 @@ void destroy_gl_window(); // safe with any part missing; restores the display mo
 // Capabilities
 void check_gl_caps();                                                   // fatal when lacking
 std::string gl_caps_problem(int red, int green, int blue, int stencil); // "" when fine
-unsigned clamp_mode_for_version(const char *version);                   // from the GL_VERSION text
+std::string gl_extensions_problem(const char *extensions); // "" when the overlay's pass can run
+unsigned clamp_mode_for_version(const char *version);      // from the GL_VERSION text
 // "" when a width x height frame fits the renderer's largest viewport, else why not
 std::string frame_size_problem(int width, int height, int max_width, int max_height);

@@ -81,6 +81,27 @@ TEST(GlCaps, MessagesAndClampMode) {
     EXPECT_EQ(clamp_mode_for_version(v.version), v.mode) << (v.version ? v.version : "null");
 }
 
+// The overlay's one pass needs both extensions, matched as whole names in any order.
+TEST(GlCaps, ExtensionsForTheOverlayPass) {
+  const std::string lacks = "Failed to initialize multitexturing: the OpenGL driver lacks ";
+  const struct {
+    const char *extensions;
+    std::string problem;
+  } cases[] = {
+      {"GL_ARB_multitexture GL_ARB_texture_env_combine", ""},
+      {"GL_EXT_abgr GL_ARB_texture_env_combine  GL_ARB_multitexture ", ""},
+      {"GL_ARB_texture_env_combine", lacks + "GL_ARB_multitexture"},
+      {"GL_ARB_multitexture", lacks + "GL_ARB_texture_env_combine"},
+      {"GL_ARB_multitexture_x GL_ARB_texture_env_combine", lacks + "GL_ARB_multitexture"},
+      {"GL_ARB_multitexture GL_ARB_texture_env_combine_y", lacks + "GL_ARB_texture_env_combine"},
+      {"", lacks + "GL_ARB_multitexture"},
+      {nullptr, lacks + "GL_ARB_multitexture"},
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(gl_extensions_problem(c.extensions), c.problem)
+        << (c.extensions ? c.extensions : "null");
+}
+
 // The command line lets sizes up to 16384 a side through; a renderer that draws less says
 // the limit it has, whichever side breaks it.
 TEST(GlCaps, FrameSizeAgainstTheViewportLimit) {

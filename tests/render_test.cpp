@@ -92,6 +92,51 @@ TEST_F(Render, FirstEightResetsClearTheWholeWindow) {
   EXPECT_EQ(get_int(GL_DEPTH_FUNC), GL_LEQUAL);
 }
 
+// A limited clear (what the environment's capture views use) clears its rectangle only, in
+// colour, depth and stencil, and leaves the scissor as it was; lifting it clears the window again.
+TEST_F(Render, LimitedClearsCoverTheirRectangleOnly) {
+  reset_calls = 8;
+  const Vec4 slate = {0.2f, 0.4f, 0.6f, 1};
+  auto paint_white = [] {
+    glClearColor(1, 1, 1, 1);
+    glClearDepth(0);
+    glClearStencil(5);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  };
+  auto cleared = [](int x, int y) {
+    unsigned char px[3];
+    read_pixel(x, y, px);
+    float depth = 0;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    GLubyte stencil = 99;
+    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &stencil);
+    bool all = px[0] == 51 && px[1] == 102 && px[2] == 153 && depth == 1.0f && stencil == 0;
+    bool none = px[0] == 255 && px[1] == 255 && px[2] == 255 && depth == 0.0f && stencil == 5;
+    EXPECT_TRUE(all || none) << "at " << x << ", " << y;
+    return all;
+  };
+  glScissor(10, 20, 30, 40);
+  paint_white();
+  limit_clears(0, 0, 128, 128);
+  reset_render_state(&slate);
+  EXPECT_TRUE(cleared(0, 0));
+  EXPECT_TRUE(cleared(127, 127));
+  EXPECT_FALSE(cleared(128, 0));
+  EXPECT_FALSE(cleared(0, 128));
+  EXPECT_FALSE(cleared(400, 300));
+  EXPECT_EQ(get_int(GL_SCISSOR_TEST), GL_FALSE);
+  GLint box[4];
+  glGetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(box[0], 10);
+  EXPECT_EQ(box[3], 40);
+
+  limit_clears(0, 0, 0, 0);
+  paint_white();
+  reset_render_state(&slate);
+  EXPECT_TRUE(cleared(400, 300));
+  EXPECT_TRUE(cleared(799, 599));
+}
+
 TEST_F(Render, FrameTotalsSurviveResetsInMidFrame) {
   begin_frame_statistics();
   vertex_count = 24, polygon_count = 12;

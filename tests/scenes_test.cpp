@@ -400,6 +400,31 @@ TEST_F(Scenes, GrainFollowsTheSecondBand) {
   tex_border = border;
 }
 
+// Canvas and border darken the picture together: grey times (1 - strength x canvas) times the
+// border, for every strength, in the band's middle and near its edge.
+TEST_F(Scenes, CanvasAndBorderMultiplyThePicture) {
+  auto flat = [](unsigned char v) {
+    std::vector<unsigned char> rgba(16 * 16 * 4, v);
+    return texture_from_pixels(rgba.data(), 16, 16, Vec4{1, 1, 1, 1}, 0);
+  };
+  Texture *canvas = tex_canvas, *border = tex_border;
+  tex_canvas = flat(128);
+  tex_border = flat(192);
+  const Vec4 grey = {0.8f, 0.8f, 0.8f, 1};
+  current_time = 20;
+  for (float a : {0.0f, 0.5f, 1.0f}) {
+    reset_render_state(&grey);
+    draw_frame_overlay(a, 0.4f, 0.2f, 0.5f);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    Frame f = read_frame();
+    const float expected = 204 * (1 - a * 128 / 255.0f) * 192 / 255.0f;
+    for (auto xy : {std::pair{W / 2, H / 2}, std::pair{W - 5, band_bottom + 3}})
+      EXPECT_NEAR(f.at(xy.first, xy.second)[0], expected, 2) << "strength " << a;
+  }
+  tex_canvas = canvas;
+  tex_border = border;
+}
+
 TEST_F(Scenes, ClosingPictureRisesOutOfBlack) {
   const struct {
     float t;
