@@ -129,11 +129,6 @@ TEST(Cli, BadCommandLines) {
 
 // A size the command line allows but the memory cannot hold: a message, status 1, no crash.
 TEST(Cli, FrameTooLargeForTheMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  // The sanitizers reserve terabytes of address space for their shadow memory at start-up, so
-  // under a limit on it the program dies before its own code runs.
-  GTEST_SKIP() << "a sanitizer build cannot start under ulimit -v";
-#endif
   std::string data = make_fixture_data_dir(1.0);
   std::string out = make_temp_dir("huge");
   Result r =
