@@ -4,6 +4,8 @@
 #include "render/bind.h"
 
 #include <GL/gl.h>
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -44,17 +46,52 @@ void turn_texture(float angle) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-void billboard(const Corners &c, float x, float y, float z) {
+// The part of the billboard between texture coordinates (s0, t0) and (s1, t1). The point at
+// (s, t) is p + (s + t - 1)(R + U)h + (s - t)(R - U)h, so the whole square gives exactly the
+// corners p - sum, p + difference, p + sum, p - difference.
+void billboard(const Corners &c, float x, float y, float z, const float box[4]) {
+  const float st[4][2] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
   glBegin(GL_POLYGON);
-  glTexCoord2f(0, 0);
-  glVertex3f(x - c.sum.x, y - c.sum.y, z - c.sum.z);
-  glTexCoord2f(1, 0);
-  glVertex3f(x + c.difference.x, y + c.difference.y, z + c.difference.z);
-  glTexCoord2f(1, 1);
-  glVertex3f(x + c.sum.x, y + c.sum.y, z + c.sum.z);
-  glTexCoord2f(0, 1);
-  glVertex3f(x - c.difference.x, y - c.difference.y, z - c.difference.z);
+  for (auto &k : st) {
+    float a = k[0] + k[1] - 1, b = k[0] - k[1];
+    glTexCoord2f(k[0], k[1]);
+    glVertex3f(x + a * c.sum.x + b * c.difference.x, y + a * c.sum.y + b * c.difference.y,
+               z + a * c.sum.z + b * c.difference.z);
+  }
   glEnd();
+}
+
+// Whether texels outside a texture's lit box may be left undrawn: black adds nothing under
+// the additive and screen blends, and no depth is written. A repeating texture would bring
+// lit texels in from the far edge, so it must be clamped.
+bool crops_to_lit(const Texture *texture, RenderFlags flags) {
+  RenderFlags mode = blend_mode(flags);
+  bool writes_depth = !(flags & (RF_NO_DEPTH | RF_NO_DEPTH_WRITE));
+  bool clamped = ((flags | texture->flags) & RF_CLAMP) != 0;
+  return (mode == RF_ADDITIVE || mode == RF_SCREEN) && !writes_depth && clamped;
+}
+
+// The drawn box for a texture: its lit box, or for a turned sprite the square around the
+// centre that holds the lit box in every turn.
+void drawn_box(const Texture *texture, bool crop, bool turned, float box[4]) {
+  const float whole[4] = {0, 0, 1, 1};
+  const float *lit = crop ? texture->lit : whole;
+  if (!turned) {
+    for (int k = 0; k < 4; k++)
+      box[k] = lit[k];
+    return;
+  }
+  float r = 0;
+  for (float s : {lit[0], lit[2]})
+    for (float t : {lit[1], lit[3]})
+      r = std::max(r, std::sqrt((s - 0.5f) * (s - 0.5f) + (t - 0.5f) * (t - 0.5f)));
+  if (!crop || r >= 0.5f) {
+    for (int k = 0; k < 4; k++)
+      box[k] = whole[k];
+    return;
+  }
+  box[0] = box[1] = 0.5f - r;
+  box[2] = box[3] = 0.5f + r;
 }
 
 } // namespace
@@ -71,15 +108,19 @@ void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, fl
   glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
+  const bool turned = (set->value_flags & PS_ROTATION) != 0;
   for (int i = 0; i < set->count; i++) {
-    bind_texture(textures[i % texture_count], flags | RF_CLAMP);
+    Texture *texture = textures[i % texture_count];
+    bind_texture(texture, flags | RF_CLAMP);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
     float v = (set->value_flags & PS_BRIGHTNESS) ? set->values[i] * brightness : brightness;
     glColor4f(v, v, v, v);
     turn_texture((set->value_flags & PS_ROTATION) ? set->values[i] * 360 : 0);
     const float *p = set->positions + (std::size_t)i * 4;
-    billboard(corners, p[0], p[1], p[2]);
+    float box[4];
+    drawn_box(texture, crops_to_lit(texture, flags | RF_CLAMP), turned, box);
+    billboard(corners, p[0], p[1], p[2], box);
   }
   polygon_count += set->count / 2;
   vertex_count += set->count;
@@ -100,7 +141,9 @@ void draw_sprite(const Vec3 *position, Texture *texture, float size, float brigh
   glDisable(GL_LIGHTING);
   glColor4f(brightness, brightness, brightness, brightness);
   turn_texture(turns * 360);
-  billboard(corners, position->x, position->y, position->z);
+  float box[4];
+  drawn_box(texture, crops_to_lit(texture, flags), turns != 0, box);
+  billboard(corners, position->x, position->y, position->z, box);
   polygon_count += 2;
   vertex_count += 4;
   restore_render_state();

@@ -9,7 +9,8 @@ struct Texture;
 
 // Each reads the camera's right and up vectors from the modelview on entry, so call them after
 // the camera and any model transformation are set. The render state comes back afterwards; the
-// blend factors keep the flags' choice.
+// blend factors keep the flags' choice. Added or screened sprites that write no depth, with
+// a clamped texture, draw only the part of the square that can show a lit texel.
 
 // One billboard per point; point i takes textures[i % texture_count]
 void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, float size,

@@ -8,6 +8,9 @@ struct Texture {
   float scale[3];    // s, t, r of the texture matrix
   int width, height; // size of the GL image in texels (padded to powers of two)
   RenderFlags flags; // the texture's own flags, applied when bound
+  // s0, t0, s1, t1: outside this box every linear sample of level 0 has black colour. The
+  // whole square unless measured (pictures without mipmaps, whose texels never change).
+  float lit[4] = {0, 0, 1, 1};
 };
 
 // Sets the whole texturing state from the texture's flags, then the caller's

@@ -7,7 +7,9 @@
 #include "textures/texture.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -223,6 +225,76 @@ TEST_F(Sprites, FacingVerticesBecomeWeightedGlints) {
     }
     EXPECT_EQ(vertex_count, taken);
     EXPECT_EQ(polygon_count, taken / 2);
+  }
+}
+
+// A 32 x 32 linear texture, black but for a small bright block off the centre, with its lit
+// box measured as a picture's is.
+Texture *rimmed_texture(RenderFlags flags) {
+  std::vector<unsigned char> rgba(32 * 32 * 4, 0);
+  for (int y = 4; y < 9; y++)
+    for (int x = 19; x < 23; x++) {
+      unsigned char *p = &rgba[((size_t)y * 32 + x) * 4];
+      p[0] = 250, p[1] = (unsigned char)(40 * (x - 18)), p[2] = (unsigned char)(30 * (y - 3));
+    }
+  for (size_t i = 3; i < rgba.size(); i += 4)
+    rgba[i] = 255;
+  Texture *t = texture_from_pixels(rgba.data(), 32, 32, Vec4{1, 1, 1, 1}, flags);
+  lit_box(rgba.data(), 32, 32, t->lit);
+  return t;
+}
+
+TEST_F(Sprites, CroppedToTheLitBoxWhereBlackLeavesThePixelsAlone) {
+  Texture *clamped = rimmed_texture(RF_CLAMP), *repeating = rimmed_texture(0);
+  ASSERT_LT(clamped->lit[2] - clamped->lit[0], 0.5f); // the box lies well inside the square
+  const int band_y = 60, band_h = 360;
+  // The window's band after one sprite, and the depth at a pixel of the sprite's black rim.
+  auto frame = [&](Texture *tex, RenderFlags flags, float turns, const Vec4 &background,
+                   GLfloat *rim_depth) {
+    reset_render_state(&background);
+    begin_ortho(0);
+    Vec3 at = {0.1f, -0.2f, 2};
+    draw_sprite(&at, tex, 0.6f, 0.9f, turns, flags);
+    std::vector<unsigned char> px((size_t)W * band_h * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, band_y, W, band_h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
+    glReadPixels(200, 100, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, rim_depth);
+    return px;
+  };
+  const Vec4 white = {1, 1, 1, 1};
+  const struct {
+    Texture *tex;
+    RenderFlags flags;
+    float turns;
+    Vec4 background;
+  } cases[] = {
+      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0, black},        // cropped to the box
+      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0.125f, black},   // to the square around any turn
+      {clamped, RF_NO_DEPTH_WRITE | RF_SCREEN, 0.3f, black}, // screen adds nothing where black
+      {clamped, RF_NO_DEPTH | RF_MULTIPLY, 0, white},        // black darkens: drawn whole
+      {clamped, RF_ADDITIVE, 0, black},                      // writes depth: drawn whole
+      {repeating, RF_NO_DEPTH | RF_ADDITIVE, 0.125f, black}, // wraps lit texels in: whole
+  };
+  for (auto &c : cases) {
+    GLfloat rim_depth = 0, whole_rim_depth = 0;
+    std::vector<unsigned char> cropped = frame(c.tex, c.flags, c.turns, c.background, &rim_depth);
+    const float lit[4] = {c.tex->lit[0], c.tex->lit[1], c.tex->lit[2], c.tex->lit[3]};
+    for (int k = 0; k < 4; k++)
+      c.tex->lit[k] = k < 2 ? 0.0f : 1.0f;
+    std::vector<unsigned char> whole =
+        frame(c.tex, c.flags, c.turns, c.background, &whole_rim_depth);
+    for (int k = 0; k < 4; k++)
+      c.tex->lit[k] = lit[k];
+    int largest = 0, changed = 0;
+    for (size_t i = 0; i < whole.size(); i++) {
+      largest = std::max(largest, std::abs(whole[i] - cropped[i]));
+      changed += whole[i] != (c.background.x > 0 ? 255 : 0);
+    }
+    EXPECT_LE(largest, 1) << "flags " << c.flags << ", turns " << c.turns;
+    EXPECT_GT(changed, 100) << "flags " << c.flags << ", turns " << c.turns;
+    // Where depth is written, the rim writes it too.
+    EXPECT_EQ(rim_depth, whole_rim_depth) << "flags " << c.flags;
+    EXPECT_EQ(rim_depth < 1, !(c.flags & (RF_NO_DEPTH | RF_NO_DEPTH_WRITE))) << "flags " << c.flags;
   }
 }
 

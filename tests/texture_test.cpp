@@ -24,6 +24,59 @@ protected:
   }
 };
 
+TEST(LitBox, BoundsTheNonBlackColourWithATexelsMargin) {
+  const struct {
+    int width, height;
+    std::vector<int> lit; // x, y pairs of texels given colour
+    bool alpha_only;      // the texels get alpha but no colour
+    float box[4];
+  } cases[] = {
+      {8, 8, {}, false, {0, 0, 1, 1}},                      // all black: the whole square
+      {8, 8, {3, 3}, true, {0, 0, 1, 1}},                   // alpha alone is not lit
+      {8, 8, {0, 0}, false, {0, 0, 2 / 8.0f, 2 / 8.0f}},    // clamped at the low edge
+      {8, 8, {7, 7}, false, {6 / 8.0f, 6 / 8.0f, 1, 1}},    // and at the high edge
+      {16, 8, {2, 3, 4, 5}, false, {1 / 16.0f, 2 / 8.0f, 6 / 16.0f, 7 / 8.0f}},
+  };
+  for (auto &c : cases) {
+    std::vector<unsigned char> rgba((size_t)c.width * c.height * 4, 0);
+    for (size_t i = 0; i + 1 < c.lit.size(); i += 2) {
+      unsigned char *p = &rgba[((size_t)c.lit[i + 1] * c.width + c.lit[i]) * 4];
+      if (c.alpha_only)
+        p[3] = 255;
+      else
+        p[2] = 1; // the faintest blue counts
+    }
+    float box[4];
+    lit_box(rgba.data(), c.width, c.height, box);
+    for (int k = 0; k < 4; k++)
+      EXPECT_FLOAT_EQ(box[k], c.box[k]) << c.width << "x" << c.height << ", edge " << k;
+  }
+}
+
+TEST_F(Textures, PicturesWithoutMipmapsMeasureTheirLitBox) {
+  // Black with a white 16 x 16 square; JPEG's ringing may light a few texels around it, so
+  // the box is checked to hold the square and stay well inside the picture.
+  std::vector<unsigned char> grey(64 * 64, 0);
+  for (int y = 24; y < 40; y++)
+    for (int x = 16; x < 32; x++)
+      grey[(size_t)y * 64 + x] = 255;
+  ASSERT_TRUE(write_jpeg(dir + "/b.jpg", 64, 64, 1, grey));
+  Texture *plain = texture_from_jpeg(dir + "/b.jpg", nullptr, Vec4{1, 1, 1, 0}, 0);
+  EXPECT_LE(plain->lit[0], 15 / 64.0f);
+  EXPECT_GT(plain->lit[0], 0.1f);
+  EXPECT_LE(plain->lit[1], 23 / 64.0f);
+  EXPECT_GE(plain->lit[2], 33 / 64.0f);
+  EXPECT_LT(plain->lit[2], 0.7f);
+  EXPECT_GE(plain->lit[3], 41 / 64.0f);
+  Texture *mipmapped = texture_from_jpeg(dir + "/b.jpg", nullptr, Vec4{1, 1, 1, 0}, RF_MIPMAP);
+  EXPECT_EQ(mipmapped->lit[0], 0.0f);
+  EXPECT_EQ(mipmapped->lit[2], 1.0f);
+  // Generated textures are never measured: render targets among them are overwritten.
+  Texture *target = noise_texture(16, 16, 0, 255, Vec4{1, 1, 1, 0}, 0);
+  EXPECT_EQ(target->lit[0], 0.0f);
+  EXPECT_EQ(target->lit[2], 1.0f);
+}
+
 TEST_F(Textures, PadsToPowersOfTwoAndScales) {
   ASSERT_TRUE(write_solid_jpeg(dir + "/a.jpg", 320, 200, 10, 200, 30));
   int before = loading_calls;

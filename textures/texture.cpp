@@ -5,7 +5,9 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <algorithm>
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
@@ -135,6 +137,28 @@ static void upload(const Texture *tex, const unsigned char *rgba, const std::str
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
+void lit_box(const unsigned char *rgba, int width, int height, float box[4]) {
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      const unsigned char *p = rgba + ((std::size_t)y * width + x) * 4;
+      if (p[0] | p[1] | p[2]) {
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+        y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+  if (x1 < 0) {
+    box[0] = box[1] = 0, box[2] = box[3] = 1;
+    return;
+  }
+  // A linear sample reads texel x only where s * width lies within (x - 0.5, x + 1.5); one
+  // more half texel keeps the edge clear of rounding in the interpolated coordinates.
+  box[0] = std::max(0.0f, (float)(x0 - 1) / (float)width);
+  box[1] = std::max(0.0f, (float)(y0 - 1) / (float)height);
+  box[2] = std::min(1.0f, (float)(x1 + 2) / (float)width);
+  box[3] = std::min(1.0f, (float)(y1 + 2) / (float)height);
+}
+
 unsigned char *jpeg_texels(const std::string &path, const JpegImage &colour, const char *alpha_path,
                            const JpegImage *alpha, int *pw, int *ph) {
   int w = colour.width, h = colour.height;
@@ -180,6 +204,9 @@ Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4
   tex->scale[1] = (float)colour.height / (float)ph * scale.y;
   tex->scale[2] = scale.z;
   upload(tex, texels, path);
+  // Coarser mipmap levels spread the lit texels further than level 0's box.
+  if (!(flags & RF_MIPMAP))
+    lit_box(texels, pw, ph, tex->lit);
   delete[] colour.rgb;
   delete[] alpha.rgb;
   delete[] texels;

@@ -22,6 +22,10 @@ int next_power_of_two(int n);                 // smallest 2^k >= n for 2..65536,
 unsigned char *jpeg_texels(const std::string &path, const JpegImage &colour, const char *alpha_path,
                            const JpegImage *alpha, int *pw, int *ph);
 
+// The box of Texture::lit for RGBA texels (colour only; alpha is not looked at), with a
+// texel's margin around the lit texels for linear filtering; the whole square when all are black
+void lit_box(const unsigned char *rgba, int width, int height, float box[4]);
+
 // Constructors: each leaves the texture bound and draws one loading frame
 Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4 scale,
                            RenderFlags flags);
