@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
+#include <vector>
 
 const CaptureView capture_views[6] = {
     {0, 1, 0, 0},    // forward
@@ -22,31 +23,55 @@ const CaptureView capture_views[6] = {
 
 namespace {
 
+// The disc's polygons as triangles, each vertex s, t, x, y, z. The geometry never changes,
+// so it is worked out once, and each view is one draw rather than one per polygon.
+typedef std::vector<float> DiscPart;
+
 // One corner of the disc: the view's texture coordinate, the direction's place on the map.
-void disc_corner(Vec3 direction, float s, float t) {
+void disc_corner(DiscPart *part, Vec3 direction, float s, float t) {
   vec3_normalize(&direction);
   MapPoint p = sphere_map_point(&direction);
-  glTexCoord2f(s, t);
-  glVertex3f(p.x, p.y, 1.001f);
+  part->insert(part->end(), {s, t, p.x, p.y, 1.001f});
+}
+
+// A quadrilateral split as the renderer splits a polygon: the fan from its first corner.
+void disc_quad(DiscPart *part, const Vec3 d[4], const float st[4][2]) {
+  for (int k : {0, 1, 2, 0, 2, 3})
+    disc_corner(part, d[k], st[k][0], st[k][1]);
+}
+
+void draw_disc_part(const DiscPart &part) {
+  glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), part.data());
+  glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), part.data() + 2);
+  glDrawArrays(GL_TRIANGLES, 0, (GLsizei)(part.size() / 5));
+  glPopClientAttrib();
 }
 
 // The back view as 32 segments of 6 rings around the centre. The innermost radius is not 0,
 // so no corner has the direction (0, 0, -1), which has no place on the map.
-void back_ring() {
+DiscPart back_ring() {
   const float pi = 3.14159265358979f;
+  DiscPart part;
   for (int i = 0; i < 32; i++) {
     float a0 = i * pi / 16, a1 = (i + 1) * pi / 16;
     for (int j = 0; j < 6; j++) {
       float r0 = 0.0001f + 0.25f * j, r1 = 0.0001f + 0.25f * (j + 1);
       const float corners[4][2] = {{r0, a0}, {r0, a1}, {r1, a1}, {r1, a0}};
-      glBegin(GL_POLYGON);
-      for (auto &c : corners) {
-        float x = c[0] * std::sin(c[1]), y = c[0] * std::cos(c[1]);
-        disc_corner(Vec3{x, y, -1}, (x + 1) / 2, (1 - y) / 2);
+      Vec3 d[4];
+      float st[4][2];
+      for (int k = 0; k < 4; k++) {
+        float x = corners[k][0] * std::sin(corners[k][1]);
+        float y = corners[k][0] * std::cos(corners[k][1]);
+        d[k] = Vec3{x, y, -1};
+        st[k][0] = (x + 1) / 2, st[k][1] = (1 - y) / 2;
       }
-      glEnd();
+      disc_quad(&part, d, st);
     }
   }
+  return part;
 }
 
 // Direction and texture coordinate of grid corner (i, j) of one side view.
@@ -78,19 +103,18 @@ void forward_corner(int i, int j, Vec3 *d, float *s, float *t) {
   *s = i / 16.0f, *t = j / 16.0f;
 }
 
-void view_grid(GridCorner corner) {
+DiscPart view_grid(GridCorner corner) {
   const int steps[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  DiscPart part;
   for (int i = 0; i < 16; i++)
     for (int j = 0; j < 16; j++) {
-      glBegin(GL_POLYGON);
-      for (auto &k : steps) {
-        Vec3 d;
-        float s, t;
-        corner(i + k[0], j + k[1], &d, &s, &t);
-        disc_corner(d, s, t);
-      }
-      glEnd();
+      Vec3 d[4];
+      float st[4][2];
+      for (int k = 0; k < 4; k++)
+        corner(i + steps[k][0], j + steps[k][1], &d[k], &st[k][0], &st[k][1]);
+      disc_quad(&part, d, st);
     }
+  return part;
 }
 
 void overlay(Texture *texture, RenderFlags flags) {
@@ -117,14 +141,30 @@ MapPoint sphere_map_point(const Vec3 *d) {
   return {d->x / m, d->y / m};
 }
 
+void capture_view_origin(int view, int width, int height, int *x, int *y) {
+  int columns = width / 128;
+  if (columns < 1 || (6 + columns - 1) / columns * 128 > height) {
+    *x = *y = 0;
+    return;
+  }
+  *x = view % columns * 128;
+  *y = view / columns * 128;
+}
+
 void capture_environment(float time, scene_callback callback, const Camera *viewer,
                          const Vec3 *object) {
-  // Each view clears only its own corner: a whole-window clear per view was six full-window
-  // fills for 128 x 128 pixels of picture. Nothing reads the rest of the window before the
-  // frame's own clear.
-  limit_clears(0, 0, 128, 128);
+  // Side by side, the renderer can draw all six views before the first copy waits for it,
+  // rather than finishing each view's few tiles alone before the next is set up. Each view
+  // clears only its own square: nothing reads the rest of the window before the frame's own
+  // clear.
+  int origin[6][2];
+  for (int k = 0; k < 6; k++)
+    capture_view_origin(k, screen_width, screen_height, &origin[k][0], &origin[k][1]);
+  const bool apart = origin[1][0] != 0 || origin[1][1] != 0;
   for (int k = 0; k < 6; k++) {
-    glViewport(0, 0, 128, 128);
+    const int x = origin[k][0], y = origin[k][1];
+    limit_clears(x, y, 128, 128);
+    glViewport(x, y, 128, 128);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
@@ -137,9 +177,16 @@ void capture_environment(float time, scene_callback callback, const Camera *view
     glRotatef(v.angle, v.x, v.y, v.z);
     gluLookAt(object->x, object->y, object->z, viewer->x, viewer->y, viewer->z, 0, 1, 0);
     callback(time, -1);
-    bind_texture(rt_cube[k], 0);
-    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 128, 128, 0);
+    if (!apart) {
+      bind_texture(rt_cube[k], 0);
+      glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, x, y, 128, 128, 0);
+    }
   }
+  if (apart)
+    for (int k = 0; k < 6; k++) {
+      bind_texture(rt_cube[k], 0);
+      glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, origin[k][0], origin[k][1], 128, 128, 0);
+    }
   limit_clears(0, 0, 0, 0);
 }
 
@@ -156,17 +203,21 @@ void build_reflection_map(Texture *overlay_a, RenderFlags flags_a, Texture *over
   bind_texture(rt_cube[5], 0);
   glTexCoord2f(0.5f, 0.5f);
   fill_full_screen();
-  back_ring();
+  static const DiscPart ring = back_ring();
+  draw_disc_part(ring);
 
   // Later views cover earlier ones where they overlap on the disc.
-  const struct {
+  static const struct {
     int view;
-    GridCorner corner;
-  } grids[5] = {
-      {3, left_corner}, {2, down_corner}, {4, right_corner}, {1, up_corner}, {0, forward_corner}};
+    DiscPart part;
+  } grids[5] = {{3, view_grid(left_corner)},
+                {2, view_grid(down_corner)},
+                {4, view_grid(right_corner)},
+                {1, view_grid(up_corner)},
+                {0, view_grid(forward_corner)}};
   for (auto &g : grids) {
     bind_texture(rt_cube[g.view], 0);
-    view_grid(g.corner);
+    draw_disc_part(g.part);
   }
 
   glMatrixMode(GL_TEXTURE);

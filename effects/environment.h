@@ -24,9 +24,13 @@ struct MapPoint {
 void update_reflection_map(float time, scene_callback callback, const Camera *viewer,
                            const Vec3 *object, Texture *overlay_a, RenderFlags flags_a,
                            Texture *overlay_b, RenderFlags flags_b);
-// The six 128 x 128 views into rt_cube, drawn in the window's lower-left corner
+// The six 128 x 128 views into rt_cube, drawn side by side from the window's lower-left corner
+// (or each in that corner when they do not fit)
 void capture_environment(float time, scene_callback callback, const Camera *viewer,
                          const Vec3 *object);
+// Where view 0..5 is drawn in a window of width x height: rows of 128 x 128 squares from the
+// lower left, or (0, 0) for every view when six do not fit
+void capture_view_origin(int view, int width, int height, int *x, int *y);
 // rt_cube drawn as a mirrored disc with up to two overlays, copied into rt_reflection
 void build_reflection_map(Texture *overlay_a, RenderFlags flags_a, Texture *overlay_b,
                           RenderFlags flags_b);

@@ -215,4 +215,42 @@ TEST_F(Environment, OverlaysBlendOverTheMirroredMap) {
   EXPECT_EQ(src, GL_ONE); // the last overlay's factors stay
 }
 
+TEST_F(Environment, ViewsDrawnApartMatchViewsDrawnInTheCorner) {
+  reset_render_state(&black);
+  look_at(viewer, object, 0);
+  capture_environment(2, room, &viewer, &object);
+  std::vector<unsigned char> apart[6];
+  for (int k = 0; k < 6; k++)
+    apart[k] = texels(rt_cube[k], 128);
+  // A window too narrow for two views side by side: each is drawn and copied in the corner.
+  const int width = screen_width;
+  screen_width = 200;
+  reset_render_state(&black);
+  look_at(viewer, object, 0);
+  capture_environment(2, room, &viewer, &object);
+  screen_width = width;
+  for (int k = 0; k < 6; k++)
+    EXPECT_TRUE(texels(rt_cube[k], 128) == apart[k]) << "view " << k;
+}
+
+TEST(CaptureLayout, SixSquaresSideBySideWhereTheyFit) {
+  const struct {
+    int width, height;
+    int origins[6][2];
+  } cases[] = {
+      {640, 480, {{0, 0}, {128, 0}, {256, 0}, {384, 0}, {512, 0}, {0, 128}}},
+      {800, 200, {{0, 0}, {128, 0}, {256, 0}, {384, 0}, {512, 0}, {640, 0}}}, // one row
+      {256, 384, {{0, 0}, {128, 0}, {0, 128}, {128, 128}, {0, 256}, {128, 256}}},
+      {256, 383, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}, // three rows do not fit
+      {100, 900, {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}}}, // not one column
+  };
+  for (auto &c : cases)
+    for (int k = 0; k < 6; k++) {
+      int x = -1, y = -1;
+      capture_view_origin(k, c.width, c.height, &x, &y);
+      EXPECT_EQ(x, c.origins[k][0]) << c.width << "x" << c.height << " view " << k;
+      EXPECT_EQ(y, c.origins[k][1]) << c.width << "x" << c.height << " view " << k;
+    }
+}
+
 } // namespace
