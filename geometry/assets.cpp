@@ -70,6 +70,10 @@ void load_assets() {
   build_dunes();
   mesh_plane = build_plane(32, 32, Vec4{400, 1, 400, 0}, 0);
   mesh_dome = build_dome(32, 32, RF_CULL_FRONT);
+  // The surroundings the reflection map's six views and the cameras see only part of.
+  for (Mesh *m : {mesh_dome, mesh_plane, mesh_kivet, mesh_halli})
+    if (m)
+      split_mesh(m, 4);
   build_embedded_clouds(cloud_points, cloud_values);
   delete[] cloud_points;
   delete[] cloud_values;

@@ -3,6 +3,7 @@
 #include "render/apply.h"
 
 #include <GL/gl.h>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -25,10 +26,50 @@ static void count_mesh(const Mesh *mesh) {
   vertex_count += mesh->num_vertices;
 }
 
+bool sphere_outside_view(const float clip[16], Vec3 centre, float radius) {
+  // The view is -w <= x, y, z <= w in clip space; each of the six bounds, as a plane in the
+  // object's own coordinates, is row 3 plus or minus row 0, 1 or 2 of the matrix.
+  for (int row = 0; row < 3; row++)
+    for (float sign : {1.0f, -1.0f}) {
+      float plane[4];
+      for (int c = 0; c < 4; c++)
+        plane[c] = clip[c * 4 + 3] + sign * clip[c * 4 + row];
+      float length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+      float distance = plane[0] * centre.x + plane[1] * centre.y + plane[2] * centre.z + plane[3];
+      if (distance < -radius * length)
+        return true;
+    }
+  return false;
+}
+
+// The parts of a split mesh that the current view can see. A capture view or a camera sees a
+// few of the sky's, ground's or hall's parts; the rest would still cost the renderer their
+// vertices and triangle set-up, though they draw nothing.
+static void call_visible_parts(const Mesh *mesh) {
+  float projection[16], modelview[16], clip[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projection);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+  for (int c = 0; c < 4; c++)
+    for (int r = 0; r < 4; r++) {
+      float sum = 0;
+      for (int k = 0; k < 4; k++)
+        sum += projection[k * 4 + r] * modelview[c * 4 + k];
+      clip[c * 4 + r] = sum;
+    }
+  for (int i = 0; i < mesh->num_parts; i++) {
+    const MeshPart &part = mesh->parts[i];
+    if (!sphere_outside_view(clip, part.centre, part.radius))
+      glCallList(part.list);
+  }
+}
+
 void draw_mesh(const Mesh *mesh, RenderFlags flags) {
   save_render_state();
   apply_mesh_flags(mesh->flags, flags);
-  glCallList(mesh->list);
+  if (mesh->parts)
+    call_visible_parts(mesh);
+  else
+    glCallList(mesh->list);
   count_mesh(mesh);
   restore_render_state();
 }

@@ -2,6 +2,7 @@
 #include "geometry/mesh.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -75,10 +76,12 @@ void compile_vertex_arrays(unsigned list, const float *vertices, const float *no
   glPopAttrib();
 }
 
-static void compile_immediate(const Mesh *m) {
-  glNewList(m->list, GL_COMPILE);
-  for (int f = 0; f < m->num_faces; f++) {
-    const int *v = m->faces[f].v;
+// The given faces (all of them when faces is null) one triangle at a time, for per-face
+// normals and seam-fixed coordinates.
+static void compile_immediate(const Mesh *m, unsigned list, const int *faces, int face_count) {
+  glNewList(list, GL_COMPILE);
+  for (int i = 0; i < face_count; i++) {
+    const int *v = m->faces[faces ? faces[i] : i].v;
     Vec3 p[3] = {vertex_position(m->vertices, v[0]), vertex_position(m->vertices, v[1]),
                  vertex_position(m->vertices, v[2])};
     glBegin(GL_TRIANGLES);
@@ -165,9 +168,73 @@ Mesh *build_mesh(const int *faces, const float *vertices, const float *texcoords
 
   m->list = glGenLists(1);
   if (flags & (RF_SEAM_FIX | RF_FLAT))
-    compile_immediate(m);
+    compile_immediate(m, m->list, nullptr, face_count);
   else
     compile_vertex_arrays(m->list, m->vertices, m->normals, m->texcoords, faces, vertex_count,
                           face_count);
   return m;
+}
+
+void split_mesh(Mesh *mesh, int cells) {
+  if (mesh->num_faces < 1 || cells < 1 || mesh->parts)
+    return;
+  Vec3 low = vertex_position(mesh->vertices, mesh->faces[0].v[0]), high = low;
+  for (int f = 0; f < mesh->num_faces; f++)
+    for (int v : mesh->faces[f].v) {
+      Vec3 p = vertex_position(mesh->vertices, v);
+      low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+      high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+  auto cell = [&](float x, float lo, float hi) {
+    int c = hi > lo ? (int)((x - lo) / (hi - lo) * (float)cells) : 0;
+    return std::min(std::max(c, 0), cells - 1);
+  };
+  std::vector<std::vector<int>> groups((size_t)cells * cells * cells);
+  for (int f = 0; f < mesh->num_faces; f++) {
+    Vec3 c = {0, 0, 0};
+    for (int v : mesh->faces[f].v) {
+      Vec3 p = vertex_position(mesh->vertices, v);
+      c = {c.x + p.x / 3, c.y + p.y / 3, c.z + p.z / 3};
+    }
+    int k = (cell(c.x, low.x, high.x) * cells + cell(c.y, low.y, high.y)) * cells +
+            cell(c.z, low.z, high.z);
+    groups[(size_t)k].push_back(f);
+  }
+  std::vector<MeshPart> parts;
+  for (const std::vector<int> &group : groups) {
+    if (group.empty())
+      continue;
+    MeshPart part;
+    Vec3 lo = vertex_position(mesh->vertices, mesh->faces[group[0]].v[0]), hi = lo;
+    for (int f : group)
+      for (int v : mesh->faces[f].v) {
+        Vec3 p = vertex_position(mesh->vertices, v);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      }
+    part.centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    double r2 = 0;
+    for (int f : group)
+      for (int v : mesh->faces[f].v) {
+        Vec3 p = vertex_position(mesh->vertices, v);
+        double dx = p.x - part.centre.x, dy = p.y - part.centre.y, dz = p.z - part.centre.z;
+        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+      }
+    // A little over the farthest corner, so rounding never leaves a corner outside.
+    part.radius = (float)(std::sqrt(r2) * 1.0001 + 1e-4);
+    part.list = glGenLists(1);
+    if (mesh->flags & (RF_SEAM_FIX | RF_FLAT)) {
+      compile_immediate(mesh, part.list, group.data(), (int)group.size());
+    } else {
+      std::vector<int> indices;
+      for (int f : group)
+        indices.insert(indices.end(), mesh->faces[f].v, mesh->faces[f].v + 3);
+      compile_vertex_arrays(part.list, mesh->vertices, mesh->normals, mesh->texcoords,
+                            indices.data(), mesh->num_vertices, (int)group.size());
+    }
+    parts.push_back(part);
+  }
+  mesh->parts = new MeshPart[parts.size()];
+  std::copy(parts.begin(), parts.end(), mesh->parts);
+  mesh->num_parts = (int)parts.size();
 }

@@ -10,6 +10,13 @@ struct MeshFace {
   int lit;                // written by the shadow code, not by the builder
 };
 
+// A group of a mesh's triangles near each other, in its own display list, inside a sphere.
+struct MeshPart {
+  unsigned list;
+  Vec3 centre;
+  float radius;
+};
+
 struct Mesh {
   unsigned list; // draws every triangle
   int num_vertices;
@@ -20,6 +27,8 @@ struct Mesh {
   const float *texcoords; // 4 floats per vertex (u, v used), the caller's array, or nullptr
   unsigned shadow_list;   // reserved here, compiled by the shadow code
   RenderFlags flags;      // compile options and the default culling, depth and blending
+  MeshPart *parts;        // nullptr, or num_parts lists that together draw every triangle
+  int num_parts;
 };
 
 // Vector helpers
@@ -37,5 +46,9 @@ Mesh *build_mesh(const int *faces, const float *vertices, const float *texcoords
 void compile_vertex_arrays(unsigned list, const float *vertices, const float *normals,
                            const float *texcoords, const int *faces, int vertex_count,
                            int face_count);
+// Also compiles the triangles as parts, grouped by the cell of a cells^3 grid over the mesh's
+// box their centres fall in, each in the mesh's own order, so views that see only some of a
+// large mesh can leave the rest out
+void split_mesh(Mesh *mesh, int cells);
 // Moves u (and separately v) of a triangle across a wrap-around seam; uv holds 3 (u, v) pairs
 void fix_seam(float uv[6]);

@@ -10,6 +10,7 @@
 #include "tests/fixtures.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -840,6 +841,89 @@ TEST_F(Geometry, LoadAssetsBuildsEverything) {
   for (Texture *t : flare_tex)
     EXPECT_NE(t, nullptr);
 #endif
+}
+
+TEST(ViewCull, SpheresWhollyOutsideTheSixBounds) {
+  // The identity: the view is the cube -1..1. A 90-degree perspective with near 1, far 100.
+  const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  const float n = 1, f = 100;
+  const float perspective[16] = {
+      1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -(f + n) / (f - n), -1, 0, 0, -2 * f * n / (f - n), 0};
+  const struct {
+    const float *clip;
+    Vec3 centre;
+    float radius;
+    bool outside;
+  } cases[] = {
+      {identity, {0, 0, 0}, 0.1f, false},       {identity, {2, 0, 0}, 0.5f, true}, // beyond x = 1
+      {identity, {2, 0, 0}, 1.01f, false},      // reaching over it
+      {identity, {0, -3, 0}, 1.5f, true},       // below
+      {identity, {0, 0, 3}, 1.5f, true},        // past the far bound
+      {perspective, {0, 0, 5}, 1, true},        // behind the eye
+      {perspective, {0, 0, -50}, 1, false},     // straight ahead
+      {perspective, {0, 0, -0.5f}, 0.4f, true}, // nearer than the near plane
+      {perspective, {60, 0, -50}, 5, true},     // 7.07 right of the 45-degree side
+      {perspective, {60, 0, -50}, 8, false},    // reaching into the view
+      {perspective, {0, 0, -150}, 10, true},    // beyond the far plane
+  };
+  for (auto &c : cases)
+    EXPECT_EQ(sphere_outside_view(c.clip, c.centre, c.radius), c.outside)
+        << c.centre.x << "," << c.centre.y << "," << c.centre.z << " r " << c.radius;
+}
+
+TEST_F(Geometry, SplitMeshesDrawWhatTheWholeListDrawsInView) {
+  Mesh *plane = build_plane(16, 16, Vec4{10, 1, 10, 0}, 0);
+  Mesh *dome = build_dome(16, 16, RF_CULL_FRONT | RF_FLAT);
+  split_mesh(plane, 4);
+  split_mesh(dome, 3);
+  ASSERT_GT(plane->num_parts, 8);
+  ASSERT_GT(dome->num_parts, 4);
+  // The polygons sorted, so that the order of the parts does not count.
+  auto sorted = [](std::vector<std::vector<Emitted>> polygons) {
+    std::vector<std::vector<float>> flat;
+    for (auto &p : polygons) {
+      std::vector<float> v;
+      for (Emitted &e : p)
+        v.insert(v.end(), {e.x, e.y, e.z, e.tex[0], e.tex[1]});
+      flat.push_back(v);
+    }
+    std::sort(flat.begin(), flat.end());
+    return flat;
+  };
+  // Eye and target, all inside the dome (radius 50): from the middle looking out along x,
+  // from high up looking down and out, from near a corner looking outwards.
+  const float views[][6] = {{0, 5, 0, 40, 0, 0}, {0, 20, 0, 30, 0, 0}, {30, 3, 30, 60, 0, 60}};
+  glDisable(GL_CULL_FACE);
+  for (auto &v : views)
+    for (Mesh *m : {plane, dome}) {
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      gluPerspective(90, 1, 1, 1000);
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      gluLookAt(v[0], v[1], v[2], v[3], v[4], v[5], 0, 1, 0);
+      if (m == dome)
+        glScalef(50, 50, 50);
+      // Culling off for both, so every triangle in view is emitted.
+      auto whole = feedback([&] { glCallList(m->list); });
+      auto parts = feedback([&] { draw_mesh(m, RF_NO_CULL); });
+      EXPECT_FALSE(whole.empty());
+      EXPECT_EQ(sorted(whole), sorted(parts)) << "view from " << v[0] << "," << v[1] << "," << v[2];
+      // And the view left some parts out, or the test shows nothing.
+      float projection[16], modelview[16], clip[16];
+      glGetFloatv(GL_PROJECTION_MATRIX, projection);
+      glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+      for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+          clip[c * 4 + r] = 0;
+          for (int k = 0; k < 4; k++)
+            clip[c * 4 + r] += projection[k * 4 + r] * modelview[c * 4 + k];
+        }
+      int left_out = 0;
+      for (int i = 0; i < m->num_parts; i++)
+        left_out += sphere_outside_view(clip, m->parts[i].centre, m->parts[i].radius);
+      EXPECT_GT(left_out, 0) << "view from " << v[0] << "," << v[1] << "," << v[2];
+    }
 }
 
 } // namespace
