@@ -46,17 +46,27 @@ void turn_texture(float angle) {
   glMatrixMode(GL_MODELVIEW);
 }
 
-// The part of the billboard between texture coordinates (s0, t0) and (s1, t1). The point at
-// (s, t) is p + (s + t - 1)(R + U)h + (s - t)(R - U)h, so the whole square gives exactly the
-// corners p - sum, p + difference, p + sum, p - difference.
+// The corner of the billboard at texture coordinates (s, t) of the square: p + (s + t - 1)(R + U)h
+// + (s - t)(R - U)h, so the whole square's corners are exactly p - sum, p + difference, p + sum
+// and p - difference.
+void billboard_corner(const Corners &c, float x, float y, float z, float s, float t, float out[3]) {
+  float a = s + t - 1, b = s - t;
+  out[0] = x + a * c.sum.x + b * c.difference.x;
+  out[1] = y + a * c.sum.y + b * c.difference.y;
+  out[2] = z + a * c.sum.z + b * c.difference.z;
+}
+
+// The box's corners in the polygon's order: (s0, t0), (s1, t0), (s1, t1), (s0, t1).
+const int box_s[4] = {0, 2, 2, 0}, box_t[4] = {1, 1, 3, 3};
+
+// The part of the billboard between texture coordinates (s0, t0) and (s1, t1).
 void billboard(const Corners &c, float x, float y, float z, const float box[4]) {
-  const float st[4][2] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
   glBegin(GL_POLYGON);
-  for (auto &k : st) {
-    float a = k[0] + k[1] - 1, b = k[0] - k[1];
-    glTexCoord2f(k[0], k[1]);
-    glVertex3f(x + a * c.sum.x + b * c.difference.x, y + a * c.sum.y + b * c.difference.y,
-               z + a * c.sum.z + b * c.difference.z);
+  for (int k = 0; k < 4; k++) {
+    float corner[3];
+    billboard_corner(c, x, y, z, box[box_s[k]], box[box_t[k]], corner);
+    glTexCoord2f(box[box_s[k]], box[box_t[k]]);
+    glVertex3fv(corner);
   }
   glEnd();
 }
@@ -94,10 +104,54 @@ void drawn_box(const Texture *texture, bool crop, bool turned, float box[4]) {
   box[2] = box[3] = 0.5f + r;
 }
 
+// Where a picture sits in its texture: the texture coordinates (s0, t0) + (s, t) * scale.
+struct SpriteCell {
+  float s0, t0, scale;
+};
+
+// Cell i of an atlas made by texture_atlas: a 2 x 2 grid, each picture a quarter cell in.
+SpriteCell atlas_cell(int i) {
+  return {(2 * (i % 2) + 0.5f) * 0.25f, (2 * (i / 2) + 0.5f) * 0.25f, 0.25f};
+}
+
+// The four corner texture coordinates of the box's part of the billboard, turned by angle
+// degrees about the picture's centre as turn_texture turns them, then placed in the cell.
+struct CornerCoords {
+  float s[4], t[4];
+};
+CornerCoords turned_corners(float angle, SpriteCell cell, const float box[4]) {
+  const float s0[4] = {box[0], box[2], box[2], box[0]}, t0[4] = {box[1], box[1], box[3], box[3]};
+  float c = 1, n = 0;
+  if (angle != 0) {
+    float r = angle * 0.017453292519943295f;
+    c = std::cos(r), n = std::sin(r);
+  }
+  CornerCoords out;
+  for (int k = 0; k < 4; k++) {
+    float x = s0[k] - 0.5f, y = t0[k] - 0.5f;
+    out.s[k] = cell.s0 + (c * x - n * y + 0.5f) * cell.scale;
+    out.t[k] = cell.t0 + (n * x + c * y + 0.5f) * cell.scale;
+  }
+  return out;
+}
+
+// The box's part of the billboard as the two triangles its polygon makes, in the polygon's
+// vertex order.
+void billboard_triangles(const Corners &c, float x, float y, float z, const CornerCoords &tc,
+                         const float box[4]) {
+  float corner[4][3];
+  for (int k = 0; k < 4; k++)
+    billboard_corner(c, x, y, z, box[box_s[k]], box[box_t[k]], corner[k]);
+  for (int k : {0, 1, 2, 0, 2, 3}) {
+    glTexCoord2f(tc.s[k], tc.t[k]);
+    glVertex3fv(corner[k]);
+  }
+}
+
 } // namespace
 
 void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, float size,
-                        float brightness, RenderFlags flags) {
+                        float brightness, RenderFlags flags, const Texture *atlas) {
   // Without a texture to cycle through there is nothing to draw.
   if (texture_count < 1)
     return;
@@ -108,19 +162,42 @@ void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, fl
   glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
-  const bool turned = (set->value_flags & PS_ROTATION) != 0;
-  for (int i = 0; i < set->count; i++) {
-    Texture *texture = textures[i % texture_count];
-    bind_texture(texture, flags | RF_CLAMP);
+  if (texture_count == 1 || atlas) {
+    // One draw for the whole set: a texture change between sprites would cost the renderer a
+    // draw of its own per sprite.
+    bind_texture(texture_count == 1 ? textures[0] : atlas, flags | RF_CLAMP);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
-    float v = (set->value_flags & PS_BRIGHTNESS) ? set->values[i] * brightness : brightness;
-    glColor4f(v, v, v, v);
-    turn_texture((set->value_flags & PS_ROTATION) ? set->values[i] * 360 : 0);
-    const float *p = set->positions + (std::size_t)i * 4;
+    turn_texture(0);
+    // The atlas has no lit box of its own cells: its sprites are drawn whole.
     float box[4];
-    drawn_box(texture, crops_to_lit(texture, flags | RF_CLAMP), turned, box);
-    billboard(corners, p[0], p[1], p[2], box);
+    drawn_box(textures[0], texture_count == 1 && crops_to_lit(textures[0], flags | RF_CLAMP),
+              (set->value_flags & PS_ROTATION) != 0, box);
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < set->count; i++) {
+      float v = (set->value_flags & PS_BRIGHTNESS) ? set->values[i] * brightness : brightness;
+      glColor4f(v, v, v, v);
+      float angle = (set->value_flags & PS_ROTATION) ? set->values[i] * 360 : 0;
+      SpriteCell cell = texture_count == 1 ? SpriteCell{0, 0, 1} : atlas_cell(i % texture_count);
+      const float *p = set->positions + (std::size_t)i * 4;
+      billboard_triangles(corners, p[0], p[1], p[2], turned_corners(angle, cell, box), box);
+    }
+    glEnd();
+  } else {
+    for (int i = 0; i < set->count; i++) {
+      Texture *texture = textures[i % texture_count];
+      bind_texture(texture, flags | RF_CLAMP);
+      glDisable(GL_TEXTURE_GEN_S);
+      glDisable(GL_TEXTURE_GEN_T);
+      float v = (set->value_flags & PS_BRIGHTNESS) ? set->values[i] * brightness : brightness;
+      glColor4f(v, v, v, v);
+      turn_texture((set->value_flags & PS_ROTATION) ? set->values[i] * 360 : 0);
+      const float *p = set->positions + (std::size_t)i * 4;
+      float box[4];
+      drawn_box(texture, crops_to_lit(texture, flags | RF_CLAMP),
+                (set->value_flags & PS_ROTATION) != 0, box);
+      billboard(corners, p[0], p[1], p[2], box);
+    }
   }
   polygon_count += set->count / 2;
   vertex_count += set->count;

@@ -119,6 +119,55 @@ TEST_F(Sprites, CornerLayoutRotationAndBrightness) {
   EXPECT_EQ(c[3], 0x800000u);
 }
 
+TEST_F(Sprites, AtlasDrawsWhatOneTexturePerSpriteDraws) {
+  // Three smooth 16 x 16 pictures, each black and transparent at its rim, overlapping and
+  // turned, blended in order: the atlas must give the same picture within rounding.
+  auto blob = [](int r, int g, int b) {
+    std::vector<unsigned char> rgba(16 * 16 * 4);
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+        float d = std::hypot(x - 7.5f, y - 7.5f) / 7.5f;
+        float k = d >= 1 ? 0 : (1 - d) * (0.5f + 0.5f * std::sin(x * 0.9f + y * 0.4f));
+        unsigned char *p = &rgba[(y * 16 + x) * 4];
+        p[0] = (unsigned char)(r * k), p[1] = (unsigned char)(g * k), p[2] = (unsigned char)(b * k);
+        p[3] = (unsigned char)(255 * k);
+      }
+    return texture_from_pixels(rgba.data(), 16, 16, Vec4{1, 1, 1, 1}, RF_CLAMP);
+  };
+  Texture *tex[3] = {blob(255, 80, 0), blob(40, 255, 90), blob(90, 120, 255)};
+  Texture *atlas = texture_atlas(tex, 3, RF_CLAMP);
+  std::vector<float> points, values;
+  for (int i = 0; i < 12; i++) {
+    points.insert(points.end(), {-0.6f + 0.11f * i, 0.1f * std::sin((float)i), 2, 1});
+    values.push_back(0.13f * i);
+  }
+  PointSet *set = make_point_set(points.data(), values.data(), 12, PS_ROTATION);
+  auto band = [] {
+    std::vector<unsigned char> rgb(W * 360 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 60, W, 360, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  };
+  draw_point_sprites(set, tex, 3, 0.12f, 0.9f, RF_ALPHA_BLEND | RF_NO_DEPTH);
+  std::vector<unsigned char> one_by_one = band();
+  reset_render_state(&black);
+  begin_ortho(0);
+  GlStateSnapshot before = take_gl_snapshot();
+  draw_point_sprites(set, tex, 3, 0.12f, 0.9f, RF_ALPHA_BLEND | RF_NO_DEPTH, atlas);
+  EXPECT_EQ(gl_snapshot_differences(before, take_gl_snapshot()), "");
+  std::vector<unsigned char> at_once = band();
+  int lit = 0, apart = 0, largest = 0;
+  for (size_t i = 0; i < at_once.size(); i++) {
+    int d = std::abs(at_once[i] - one_by_one[i]);
+    lit += one_by_one[i] > 20;
+    apart += d > 2;
+    largest = std::max(largest, d);
+  }
+  EXPECT_GT(lit, 5000); // the sprites are there to compare
+  EXPECT_LE(apart, (int)at_once.size() / 1000) << "largest difference " << largest;
+  EXPECT_LE(largest, 8);
+}
+
 TEST_F(Sprites, BasisComesFromTheModelviewRows) {
   Texture *tex = quadrant_texture();
   // A uniform scale of 2: the offsets grow in the caller's coordinates, then the modelview
@@ -248,13 +297,20 @@ TEST_F(Sprites, CroppedToTheLitBoxWhereBlackLeavesThePixelsAlone) {
   Texture *clamped = rimmed_texture(RF_CLAMP), *repeating = rimmed_texture(0);
   ASSERT_LT(clamped->lit[2] - clamped->lit[0], 0.5f); // the box lies well inside the square
   const int band_y = 60, band_h = 360;
-  // The window's band after one sprite, and the depth at a pixel of the sprite's black rim.
-  auto frame = [&](Texture *tex, RenderFlags flags, float turns, const Vec4 &background,
-                   GLfloat *rim_depth) {
+  // The window's band after one sprite, alone or as a set of one (drawn in one batch), and
+  // the depth at a pixel of the sprite's black rim.
+  auto frame = [&](Texture *tex, RenderFlags flags, float turns, bool as_set,
+                   const Vec4 &background, GLfloat *rim_depth) {
     reset_render_state(&background);
     begin_ortho(0);
     Vec3 at = {0.1f, -0.2f, 2};
-    draw_sprite(&at, tex, 0.6f, 0.9f, turns, flags);
+    if (as_set) {
+      const float point[4] = {at.x, at.y, at.z, 1}, value[1] = {turns};
+      PointSet *set = make_point_set(point, value, 1, turns != 0 ? PS_ROTATION : 0);
+      draw_point_sprites(set, &tex, 1, 0.6f, 0.9f, flags);
+    } else {
+      draw_sprite(&at, tex, 0.6f, 0.9f, turns, flags);
+    }
     std::vector<unsigned char> px((size_t)W * band_h * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, band_y, W, band_h, GL_RGB, GL_UNSIGNED_BYTE, px.data());
@@ -266,23 +322,28 @@ TEST_F(Sprites, CroppedToTheLitBoxWhereBlackLeavesThePixelsAlone) {
     Texture *tex;
     RenderFlags flags;
     float turns;
+    bool as_set;
     Vec4 background;
   } cases[] = {
-      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0, black},        // cropped to the box
-      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0.125f, black},   // to the square around any turn
-      {clamped, RF_NO_DEPTH_WRITE | RF_SCREEN, 0.3f, black}, // screen adds nothing where black
-      {clamped, RF_NO_DEPTH | RF_MULTIPLY, 0, white},        // black darkens: drawn whole
-      {clamped, RF_ADDITIVE, 0, black},                      // writes depth: drawn whole
-      {repeating, RF_NO_DEPTH | RF_ADDITIVE, 0.125f, black}, // wraps lit texels in: whole
+      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0, false, black},        // cropped to the box
+      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0.125f, false, black},   // the square for any turn
+      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0, true, black},         // the same in a set
+      {clamped, RF_NO_DEPTH | RF_ADDITIVE, 0.125f, true, black},    // turned in a set
+      {clamped, RF_NO_DEPTH_WRITE | RF_SCREEN, 0.3f, false, black}, // screen adds nothing
+      {clamped, RF_NO_DEPTH | RF_MULTIPLY, 0, false, white},        // black darkens: whole
+      {clamped, RF_ADDITIVE, 0, false, black},                      // writes depth: whole
+      {clamped, RF_ADDITIVE, 0, true, black},                       // likewise in a set
+      {repeating, RF_NO_DEPTH | RF_ADDITIVE, 0.125f, false, black}, // wraps lit texels in
   };
   for (auto &c : cases) {
     GLfloat rim_depth = 0, whole_rim_depth = 0;
-    std::vector<unsigned char> cropped = frame(c.tex, c.flags, c.turns, c.background, &rim_depth);
+    std::vector<unsigned char> cropped =
+        frame(c.tex, c.flags, c.turns, c.as_set, c.background, &rim_depth);
     const float lit[4] = {c.tex->lit[0], c.tex->lit[1], c.tex->lit[2], c.tex->lit[3]};
     for (int k = 0; k < 4; k++)
       c.tex->lit[k] = k < 2 ? 0.0f : 1.0f;
     std::vector<unsigned char> whole =
-        frame(c.tex, c.flags, c.turns, c.background, &whole_rim_depth);
+        frame(c.tex, c.flags, c.turns, c.as_set, c.background, &whole_rim_depth);
     for (int k = 0; k < 4; k++)
       c.tex->lit[k] = lit[k];
     int largest = 0, changed = 0;
