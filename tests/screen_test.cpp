@@ -435,4 +435,34 @@ TEST_F(Screen, ZoomBlurAddsItsLevelsWithTheirWeights) {
   }
 }
 
+TEST_F(Screen, ZoomBlurWeighsEachLevelOnItsOwn) {
+  // Each reduced copy a grey of its own; the weights clamp at 1 as a colour would.
+  const int greys[4] = {40, 20, 60, 30};
+  const struct {
+    int x0, y0, w, h;
+  } regions[] = {{0, 0, 128, 64}, {448, 0, 64, 32}, {480, 240, 32, 16}, {0, 248, 16, 8}};
+  std::vector<unsigned char> t((size_t)512 * 256 * 3, 0);
+  for (int level = 0; level < 4; level++)
+    for (int y = regions[level].y0; y < regions[level].y0 + regions[level].h; y++)
+      for (int x = regions[level].x0; x < regions[level].x0 + regions[level].w; x++)
+        for (int i = 0; i < 3; i++)
+          t[((size_t)y * 512 + x) * 3 + i] = (unsigned char)greys[level];
+  glBindTexture(GL_TEXTURE_2D, rt_screen_a->name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, t.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  const float weights[4] = {0.75f, 1, 1.25f, 1.75f};
+  for (float brightness : {0.25f, 0.5f, 0.7f, 1.0f}) {
+    reset_render_state(&black);
+    draw_zoom_blur(rt_screen_a, brightness, RF_ADDITIVE);
+    float expected = 0;
+    for (int level = 0; level < 4; level++)
+      expected += std::min(weights[level] * brightness, 1.0f) * greys[level];
+    unsigned char p[3];
+    read_pixel(320, 240, p);
+    EXPECT_NEAR(p[0], expected, 2) << "brightness " << brightness;
+    EXPECT_EQ(p[0], p[2]);
+  }
+}
+
 } // namespace
