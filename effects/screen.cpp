@@ -237,76 +237,23 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
 
 void draw_zoom_blur(Texture *target, float brightness, RenderFlags flags) {
   save_render_state();
+  bind_texture(target, flags);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
   plain_2d_state();
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluOrtho2D(0, 1, 0, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  // Two levels a pass, each pass adding ka * A + kb * B. Unit 0 makes A times the primary
-  // colour p, unit 1 interpolates B and that by the constant c at twice the scale:
-  // 2 c B + 2 (1 - c) p A, so c = kb / 2 and p = ka / (2 - kb), both within 0..1 for any
-  // weights the colour could carry (it clamps them to 1).
-  select_texture_unit(1);
-  bind_texture(target, flags);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB);
-  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_INTERPOLATE_ARB);
-  const GLenum sources[3] = {GL_TEXTURE, GL_PREVIOUS_ARB, GL_CONSTANT_ARB};
-  for (int i = 0; i < 3; i++) {
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB + i, sources[i]);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB_ARB + i, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA_ARB + i, sources[i]);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA_ARB + i, GL_SRC_ALPHA);
+  for (int level = 0; level < 4; level++) {
+    float k = blur_weights[level] * brightness;
+    const Region &r = blur_regions[level];
+    glColor4f(k, k, k, k);
+    mapped_rect(0, 0, 1, 1, r.s0, r.t0, r.s1, r.t1);
   }
-  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 2);
-  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 2);
-  select_texture_unit(0);
-  bind_texture(target, flags);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-
-  for (int level = 0; level < 4; level += 2) {
-    float ka = std::min(blur_weights[level] * brightness, 1.0f);
-    float kb = std::min(blur_weights[level + 1] * brightness, 1.0f);
-    float c = kb / 2, p = ka / (2 - kb);
-    const float constant[4] = {c, c, c, c};
-    select_texture_unit(1);
-    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, constant);
-    select_texture_unit(0);
-    glColor4f(p, p, p, p);
-    const Region &a = blur_regions[level], &b = blur_regions[level + 1];
-    glBegin(GL_POLYGON);
-    texture_unit_coord(0, a.s0, a.t0);
-    texture_unit_coord(1, b.s0, b.t0);
-    glVertex2f(0, 0);
-    texture_unit_coord(0, a.s1, a.t0);
-    texture_unit_coord(1, b.s1, b.t0);
-    glVertex2f(1, 0);
-    texture_unit_coord(0, a.s1, a.t1);
-    texture_unit_coord(1, b.s1, b.t1);
-    glVertex2f(1, 1);
-    texture_unit_coord(0, a.s0, a.t1);
-    texture_unit_coord(1, b.s0, b.t1);
-    glVertex2f(0, 1);
-    glEnd();
-  }
-
-  // Every other layer draws with unit 0 alone and its plain modulation.
-  select_texture_unit(1);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-  glTexEnvf(GL_TEXTURE_ENV, GL_RGB_SCALE_ARB, 1);
-  glTexEnvf(GL_TEXTURE_ENV, GL_ALPHA_SCALE, 1);
-  const float none[4] = {0, 0, 0, 0};
-  glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, none);
-  glDisable(GL_TEXTURE_2D);
-  select_texture_unit(0);
   restore_render_state();
 }
 
