@@ -48,8 +48,8 @@ void scene_pillars(float local_time, RenderFlags scene_mode) {
 
   // Each volume before its own caster, the fish's after the pillars: the fish shadows them.
   // Every camera here stays above the plain, so what of a wall lies under the plain is behind
-  // it and changes no stencil value: the clip plane saves filling it (20 units under, where
-  // the clipper's new edges cannot move a pixel of the walls in view).
+  // it and changes no stencil value: the clip plane saves filling it (a unit under, clear of
+  // the depth test's rounding at the plain).
   const double above_plain[4] = {0, 1, 0, 20};
   glClipPlane(GL_CLIP_PLANE0, above_plain);
   glEnable(GL_CLIP_PLANE0);

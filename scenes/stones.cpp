@@ -61,14 +61,8 @@ void scene_stones(float L, RenderFlags scene_mode) {
   look_at(eye, target, 0);
   backdrop_stones(L, 0);
 
-  // Every camera here stays above the plain (at y = -100), so what of a wall lies under it is
-  // behind it and changes no stencil value: the clip plane saves filling it.
-  const double above_plain[4] = {0, 1, 0, 120};
-  glClipPlane(GL_CLIP_PLANE0, above_plain);
-  glEnable(GL_CLIP_PLANE0);
   draw_shadow_volume(mesh_kivet, &stones_light, stones_extrusion, RF_SHADOW_DRAW);
   draw_shadow_volume(mesh_nero, &stones_light, stones_extrusion, RF_SHADOW_DRAW);
-  glDisable(GL_CLIP_PLANE0);
   darken_shadows(0.5f);
 
   // The mirror comes after the darkening, so it is never darkened itself.
