@@ -47,20 +47,11 @@ void scene_pillars(float local_time, RenderFlags scene_mode) {
   set_light_soft(pillars_light, white);
 
   // Each volume before its own caster, the fish's after the pillars: the fish shadows them.
-  // Every camera here stays above the plain, so what of a wall lies under the plain is behind
-  // it and changes no stencil value: the clip plane saves filling it (a unit under, clear of
-  // the depth test's rounding at the plain).
-  const double above_plain[4] = {0, 1, 0, 20};
-  glClipPlane(GL_CLIP_PLANE0, above_plain);
-  glEnable(GL_CLIP_PLANE0);
   draw_shadow_volume(mesh_tuet, &pillars_light, pillars_extrusion, RF_SHADOW_DRAW);
-  glDisable(GL_CLIP_PLANE0);
   glColor4f(1, 1, 1, 1);
   bind_texture(tex_inverse, 0);
   draw_mesh(mesh_tuet, RF_STENCIL_DEC);
-  glEnable(GL_CLIP_PLANE0);
   draw_shadow_volume(mesh_fisu, &pillars_light, pillars_extrusion, RF_SHADOW_DRAW);
-  glDisable(GL_CLIP_PLANE0);
   glColor4f(1, 1, 1, 1);
   bind_texture(tex_kivi2, RF_TEXGEN_YZ);
   draw_mesh(mesh_fisu, RF_STENCIL_DEC);

@@ -343,18 +343,6 @@ TEST(Clearance, RaySourceCirclesJustOutsideTheFigure) {
   EXPECT_LT(farthest, 12.0f) << "the rays no longer start at the head";
 }
 
-TEST(Clearance, PillarsCamerasStayAboveThePlain) {
-  // The pillars clip their shadow walls under the plain, which only holds while every camera
-  // looks at the plain from above: from below, the clipped parts would be in view.
-  float lowest = 1e30f, when = 0;
-  for (const Eye &e : sample(0, 4, table_eye(pillars_shots, 4, 1, true)))
-    if (e.at.y < lowest) {
-      lowest = e.at.y;
-      when = e.time;
-    }
-  EXPECT_GT(lowest, 1.0f) << "the camera is at height " << lowest << " at local time " << when;
-}
-
 TEST(Clearance, FishShadowWallsReachBelowThePlain) {
   // The pillars' light and extrusion: the walls hang from the fish's outline as the light sees
   // it, and must end below the plain (y = 0), or the volume stays open in the air.
