@@ -23,6 +23,8 @@ void compute_face_planes(Mesh *mesh, const Vec3 *light) {
 }
 
 void extrude_silhouette(Mesh *mesh, const Vec3 *light, float length) {
+  // One bracket for every wall: the renderer pays its per-draw cost once instead of per edge.
+  glBegin(GL_TRIANGLES);
   for (int f = 0; f < mesh->num_faces; f++) {
     const MeshFace &face = mesh->faces[f];
     if (!face.lit)
@@ -37,6 +39,7 @@ void extrude_silhouette(Mesh *mesh, const Vec3 *light, float length) {
       extrude_edge(&a, &b, light, length);
     }
   }
+  glEnd();
 }
 
 void extrude_edge(const Vec3 *a, const Vec3 *b, const Vec3 *light, float length) {
@@ -44,12 +47,15 @@ void extrude_edge(const Vec3 *a, const Vec3 *b, const Vec3 *light, float length)
   Vec3 db = {b->x - light->x, b->y - light->y, b->z - light->z};
   vec3_normalize(&da);
   vec3_normalize(&db);
-  glBegin(GL_TRIANGLE_STRIP);
+  // The two triangles a strip a, a2, b, b2 would make, in its vertex order.
+  const Vec3 a2 = {a->x + length * da.x, a->y + length * da.y, a->z + length * da.z};
+  const Vec3 b2 = {b->x + length * db.x, b->y + length * db.y, b->z + length * db.z};
   glVertex3f(a->x, a->y, a->z);
-  glVertex3f(a->x + length * da.x, a->y + length * da.y, a->z + length * da.z);
+  glVertex3f(a2.x, a2.y, a2.z);
   glVertex3f(b->x, b->y, b->z);
-  glVertex3f(b->x + length * db.x, b->y + length * db.y, b->z + length * db.z);
-  glEnd();
+  glVertex3f(b->x, b->y, b->z);
+  glVertex3f(a2.x, a2.y, a2.z);
+  glVertex3f(b2.x, b2.y, b2.z);
 }
 
 void draw_shadow_volume(Mesh *mesh, const Vec3 *light, float length, RenderFlags flags) {

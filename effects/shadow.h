@@ -9,7 +9,8 @@ void compute_face_planes(Mesh *mesh, const Vec3 *light); // plane and lit flag o
 void extrude_silhouette(Mesh *mesh, const Vec3 *light,
                         float length); // one wall per lit face's edge with an unlit neighbour
 void extrude_edge(const Vec3 *a, const Vec3 *b, const Vec3 *light,
-                  float length); // one strip, pushed away from the light
+                  float length); // two triangles, pushed away from the light, in an open
+                                 // GL_TRIANGLES bracket
 
 // Per frame
 void draw_shadow_volume(Mesh *mesh, const Vec3 *light, float length,

@@ -4,6 +4,7 @@
 #include "render/bind.h"
 
 #include <GL/gl.h>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -57,10 +58,53 @@ void billboard(const Corners &c, float x, float y, float z) {
   glEnd();
 }
 
+// Where a picture sits in its texture: the texture coordinates (s0, t0) + (s, t) * scale.
+struct SpriteCell {
+  float s0, t0, scale;
+};
+
+// Cell i of an atlas made by texture_atlas: a 2 x 2 grid, each picture a quarter cell in.
+SpriteCell atlas_cell(int i) {
+  return {(2 * (i % 2) + 0.5f) * 0.25f, (2 * (i / 2) + 0.5f) * 0.25f, 0.25f};
+}
+
+// The billboard's four corner texture coordinates, turned by angle degrees about the picture's
+// centre as turn_texture turns them, then placed in the cell.
+struct CornerCoords {
+  float s[4], t[4];
+};
+CornerCoords turned_corners(float angle, SpriteCell cell) {
+  static const float s0[4] = {0, 1, 1, 0}, t0[4] = {0, 0, 1, 1};
+  float c = 1, n = 0;
+  if (angle != 0) {
+    float r = angle * 0.017453292519943295f;
+    c = std::cos(r), n = std::sin(r);
+  }
+  CornerCoords out;
+  for (int k = 0; k < 4; k++) {
+    float x = s0[k] - 0.5f, y = t0[k] - 0.5f;
+    out.s[k] = cell.s0 + (c * x - n * y + 0.5f) * cell.scale;
+    out.t[k] = cell.t0 + (n * x + c * y + 0.5f) * cell.scale;
+  }
+  return out;
+}
+
+// The billboard as the two triangles its polygon makes, in the polygon's vertex order.
+void billboard_triangles(const Corners &c, float x, float y, float z, const CornerCoords &tc) {
+  const float corner[4][3] = {{x - c.sum.x, y - c.sum.y, z - c.sum.z},
+                              {x + c.difference.x, y + c.difference.y, z + c.difference.z},
+                              {x + c.sum.x, y + c.sum.y, z + c.sum.z},
+                              {x - c.difference.x, y - c.difference.y, z - c.difference.z}};
+  for (int k : {0, 1, 2, 0, 2, 3}) {
+    glTexCoord2f(tc.s[k], tc.t[k]);
+    glVertex3fv(corner[k]);
+  }
+}
+
 } // namespace
 
 void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, float size,
-                        float brightness, RenderFlags flags) {
+                        float brightness, RenderFlags flags, const Texture *atlas) {
   // Without a texture to cycle through there is nothing to draw.
   if (texture_count < 1)
     return;
@@ -71,15 +115,34 @@ void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, fl
   glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
   glDisable(GL_LIGHTING);
-  for (int i = 0; i < set->count; i++) {
-    bind_texture(textures[i % texture_count], flags | RF_CLAMP);
+  if (texture_count == 1 || atlas) {
+    // One draw for the whole set: a texture change between sprites would cost the renderer a
+    // draw of its own per sprite.
+    bind_texture(texture_count == 1 ? textures[0] : atlas, flags | RF_CLAMP);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
-    float v = (set->value_flags & PS_BRIGHTNESS) ? set->values[i] * brightness : brightness;
-    glColor4f(v, v, v, v);
-    turn_texture((set->value_flags & PS_ROTATION) ? set->values[i] * 360 : 0);
-    const float *p = set->positions + (std::size_t)i * 4;
-    billboard(corners, p[0], p[1], p[2]);
+    turn_texture(0);
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < set->count; i++) {
+      float v = (set->value_flags & PS_BRIGHTNESS) ? set->values[i] * brightness : brightness;
+      glColor4f(v, v, v, v);
+      float angle = (set->value_flags & PS_ROTATION) ? set->values[i] * 360 : 0;
+      SpriteCell cell = texture_count == 1 ? SpriteCell{0, 0, 1} : atlas_cell(i % texture_count);
+      const float *p = set->positions + (std::size_t)i * 4;
+      billboard_triangles(corners, p[0], p[1], p[2], turned_corners(angle, cell));
+    }
+    glEnd();
+  } else {
+    for (int i = 0; i < set->count; i++) {
+      bind_texture(textures[i % texture_count], flags | RF_CLAMP);
+      glDisable(GL_TEXTURE_GEN_S);
+      glDisable(GL_TEXTURE_GEN_T);
+      float v = (set->value_flags & PS_BRIGHTNESS) ? set->values[i] * brightness : brightness;
+      glColor4f(v, v, v, v);
+      turn_texture((set->value_flags & PS_ROTATION) ? set->values[i] * 360 : 0);
+      const float *p = set->positions + (std::size_t)i * 4;
+      billboard(corners, p[0], p[1], p[2]);
+    }
   }
   polygon_count += set->count / 2;
   vertex_count += set->count;

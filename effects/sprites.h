@@ -11,9 +11,10 @@ struct Texture;
 // the camera and any model transformation are set. The render state comes back afterwards; the
 // blend factors keep the flags' choice.
 
-// One billboard per point; point i takes textures[i % texture_count]
+// One billboard per point; point i takes textures[i % texture_count]. One texture, or an atlas
+// of the textures made by texture_atlas, draws the whole set at once; without, one per point
 void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, float size,
-                        float brightness, RenderFlags flags);
+                        float brightness, RenderFlags flags, const Texture *atlas = nullptr);
 // One billboard at a position, its texture turned by whole turns
 void draw_sprite(const Vec3 *position, Texture *texture, float size, float brightness, float turns,
                  RenderFlags flags);

@@ -8,7 +8,7 @@ Texture *tex_flare1, *tex_hiekka, *tex_hiekka2, *tex_desert1, *tex_salty;
 Texture *tex_taevas, *tex_taevas2, *tex_taevas3, *tex_freud, *tex_kiss, *tex_cranium;
 Texture *tex_gold, *tex_inverse, *tex_zarquen, *tex_kurli, *tex_visu, *tex_elbee;
 Texture *tex_kivitex, *tex_canvas, *tex_border, *tex_sprite1, *tex_sprite2, *tex_sprite3;
-Texture *tex_pallo, *tex_sumu, *tex_kivi2, *tex_enevi, *tex_noise;
+Texture *tex_pallo, *tex_sumu, *tex_kivi2, *tex_enevi, *tex_noise, *tex_atlas;
 Texture *flare_tex[5];
 
 Mesh *mesh_fisu, *mesh_tuet, *mesh_paamies1, *mesh_paamies2, *mesh_jeesus, *mesh_risti;
@@ -64,6 +64,12 @@ void load_assets() {
                                   e.scale, e.flags);
   }
   tex_noise = noise_texture(512, 512, 0, 255, Vec4{1, 1, 1, 0}, 0);
+  // The atlas takes pictures of one size; without it the flight draws one sprite at a time.
+  Texture *const sprites[3] = {tex_sprite1, tex_sprite2, tex_sprite3};
+  bool one_size = true;
+  for (Texture *t : sprites)
+    one_size = one_size && t->width == sprites[0]->width && t->height == sprites[0]->height;
+  tex_atlas = one_size ? texture_atlas(sprites, 3, RF_CLAMP) : nullptr;
   build_embedded_models();
   mesh_cube = build_cube(1.0f, RF_FLAT);
   make_flare_textures();

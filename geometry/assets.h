@@ -32,6 +32,7 @@ extern Texture *tex_sumu;    // mist: rays and sheens (cross, silhouette), the h
 extern Texture *tex_kivi2;   // grey granite: the stone fish (pillars)
 extern Texture *tex_enevi;   // tint multiplied over the reflection map (stones, hall)
 extern Texture *tex_noise;   // generated noise: the film grain of every frame (overlay)
+extern Texture *tex_atlas;   // the three sprites in one texture: the flight draws them at once
 // The lens flare's glow and ghosts (0..3, generated; opening, dunes, the bursts at two cuts)
 // and the reflection map's highlights (4, enevi2.jpg; stones, hall)
 extern Texture *flare_tex[5];

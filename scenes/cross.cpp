@@ -76,6 +76,9 @@ void scene_cross(float L) {
 // volume extrudes. Open borders have no neighbour and give no ray.
 void draw_light_rays(Mesh *mesh, Vec3 p, float length) {
   compute_face_planes(mesh, &p);
+  // Every strip in one bracket: the renderer pays its per-draw cost once, not per edge.
+  glColor4f(0.666f, 0.666f, 0.666f, 1);
+  glBegin(GL_TRIANGLES);
   for (int i = 0; i < mesh->num_faces; i++) {
     const MeshFace &face = mesh->faces[i];
     if (!face.lit)
@@ -87,6 +90,7 @@ void draw_light_rays(Mesh *mesh, Vec3 p, float length) {
                        vertex_position(mesh->vertices, face.v[(k + 1) % 3]), p, length);
     }
   }
+  glEnd();
 }
 
 void draw_ray_strip(Vec3 a, Vec3 b, Vec3 p, float length) {
@@ -100,15 +104,16 @@ void draw_ray_strip(Vec3 a, Vec3 b, Vec3 p, float length) {
   const float ua = std::atan2(a_far.x, a_far.y) * 0.6366197723675814f;
   const float ub = std::atan2(b_far.x, b_far.y) * 0.6366197723675814f;
 
-  glColor4f(0.666f, 0.666f, 0.666f, 1);
-  glBegin(GL_TRIANGLE_STRIP);
+  // The strip a, a_far, b, b_far as its two triangles, in the strip's vertex order.
   glTexCoord2f(ua, 0);
   glVertex3f(a.x, a.y, a.z);
   glTexCoord2f(ua, 1);
   glVertex3f(a_far.x, a_far.y, a_far.z);
   glTexCoord2f(ub, 0);
   glVertex3f(b.x, b.y, b.z);
+  glVertex3f(b.x, b.y, b.z);
+  glTexCoord2f(ua, 1);
+  glVertex3f(a_far.x, a_far.y, a_far.z);
   glTexCoord2f(ub, 1);
   glVertex3f(b_far.x, b_far.y, b_far.z);
-  glEnd();
 }

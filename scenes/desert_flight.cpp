@@ -88,7 +88,8 @@ void scene_desert_flight(float D) {
       glPushAttrib(GL_COLOR_BUFFER_BIT);
       glEnable(GL_ALPHA_TEST);
       glAlphaFunc(GL_GREATER, 0);
-      draw_point_sprites(cloud_a_copy, sprites, 3, 3 + 2 * saturate(Q / 8), M, RF_ALPHA_BLEND);
+      draw_point_sprites(cloud_a_copy, sprites, 3, 3 + 2 * saturate(Q / 8), M, RF_ALPHA_BLEND,
+                         tex_atlas);
       glPopAttrib();
     }
 

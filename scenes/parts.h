@@ -21,7 +21,8 @@ FishPlacement fish_insert_placement(float local_time);
 // Cross (cross.cpp)
 // One additive strip per edge of the mesh's outline seen from p, pointing away from p
 void draw_light_rays(Mesh *mesh, Vec3 p, float length);
-// The strip from the edge a-b out to length along the rays from p
+// The strip from the edge a-b out to length along the rays from p, as two triangles inside an
+// open GL_TRIANGLES bracket
 void draw_ray_strip(Vec3 a, Vec3 b, Vec3 p, float length);
 
 // Silhouette (silhouette.cpp)

@@ -7,6 +7,7 @@
 #include "textures/texture.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -115,6 +116,55 @@ TEST_F(Sprites, CornerLayoutRotationAndBrightness) {
   std::vector<unsigned> c = corners(0);
   EXPECT_EQ(c[0], 0x008000u);
   EXPECT_EQ(c[3], 0x800000u);
+}
+
+TEST_F(Sprites, AtlasDrawsWhatOneTexturePerSpriteDraws) {
+  // Three smooth 16 x 16 pictures, each black and transparent at its rim, overlapping and
+  // turned, blended in order: the atlas must give the same picture within rounding.
+  auto blob = [](int r, int g, int b) {
+    std::vector<unsigned char> rgba(16 * 16 * 4);
+    for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+        float d = std::hypot(x - 7.5f, y - 7.5f) / 7.5f;
+        float k = d >= 1 ? 0 : (1 - d) * (0.5f + 0.5f * std::sin(x * 0.9f + y * 0.4f));
+        unsigned char *p = &rgba[(y * 16 + x) * 4];
+        p[0] = (unsigned char)(r * k), p[1] = (unsigned char)(g * k), p[2] = (unsigned char)(b * k);
+        p[3] = (unsigned char)(255 * k);
+      }
+    return texture_from_pixels(rgba.data(), 16, 16, Vec4{1, 1, 1, 1}, RF_CLAMP);
+  };
+  Texture *tex[3] = {blob(255, 80, 0), blob(40, 255, 90), blob(90, 120, 255)};
+  Texture *atlas = texture_atlas(tex, 3, RF_CLAMP);
+  std::vector<float> points, values;
+  for (int i = 0; i < 12; i++) {
+    points.insert(points.end(), {-0.6f + 0.11f * i, 0.1f * std::sin((float)i), 2, 1});
+    values.push_back(0.13f * i);
+  }
+  PointSet *set = make_point_set(points.data(), values.data(), 12, PS_ROTATION);
+  auto band = [] {
+    std::vector<unsigned char> rgb(W * 360 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 60, W, 360, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+  };
+  draw_point_sprites(set, tex, 3, 0.12f, 0.9f, RF_ALPHA_BLEND | RF_NO_DEPTH);
+  std::vector<unsigned char> one_by_one = band();
+  reset_render_state(&black);
+  begin_ortho(0);
+  GlStateSnapshot before = take_gl_snapshot();
+  draw_point_sprites(set, tex, 3, 0.12f, 0.9f, RF_ALPHA_BLEND | RF_NO_DEPTH, atlas);
+  EXPECT_EQ(gl_snapshot_differences(before, take_gl_snapshot()), "");
+  std::vector<unsigned char> at_once = band();
+  int lit = 0, apart = 0, largest = 0;
+  for (size_t i = 0; i < at_once.size(); i++) {
+    int d = std::abs(at_once[i] - one_by_one[i]);
+    lit += one_by_one[i] > 20;
+    apart += d > 2;
+    largest = std::max(largest, d);
+  }
+  EXPECT_GT(lit, 5000); // the sprites are there to compare
+  EXPECT_LE(apart, (int)at_once.size() / 1000) << "largest difference " << largest;
+  EXPECT_LE(largest, 8);
 }
 
 TEST_F(Sprites, BasisComesFromTheModelviewRows) {

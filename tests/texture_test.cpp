@@ -5,6 +5,7 @@
 #include "textures/texture.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +125,40 @@ TEST_F(Textures, NoiseIsGreyBelowHighAndOpaque) {
   }
   EXPECT_LE(seen_max, 254);
   EXPECT_GT(seen_max, 200);
+}
+
+TEST_F(Textures, AtlasCentresEachPictureAndCarriesItsEdgesOut) {
+  // Two 2 x 2 pictures with four different texels each.
+  const unsigned char a[16] = {10, 0, 0, 1, 20, 0, 0, 2, 30, 0, 0, 3, 40, 0, 0, 4};
+  const unsigned char b[16] = {0, 50, 0, 5, 0, 60, 0, 6, 0, 70, 0, 7, 0, 80, 0, 8};
+  Texture *pictures[2] = {texture_from_pixels(a, 2, 2, Vec4{1, 1, 1, 0}, 0),
+                          texture_from_pixels(b, 2, 2, Vec4{1, 1, 1, 0}, 0)};
+  int before = loading_calls;
+  Texture *atlas = texture_atlas(pictures, 2, RF_CLAMP);
+  EXPECT_EQ(loading_calls, before + 1);
+  ASSERT_EQ(atlas->width, 8);
+  ASSERT_EQ(atlas->height, 8);
+  EXPECT_EQ(atlas->flags, RF_CLAMP);
+  auto px = texels(atlas);
+  auto at = [&](int x, int y) {
+    return std::vector<int>(&px[(y * 8 + x) * 4], &px[(y * 8 + x) * 4 + 4]);
+  };
+  // Picture 0 in the cell at (0, 0), picture 1 in the one at (4, 0), each one texel in from the
+  // cell's corner; the texel (x, y) of a picture is the nearest one to the cell's texel.
+  const int cell_x[2] = {0, 4};
+  const unsigned char *picture[2] = {a, b};
+  for (int i = 0; i < 2; i++)
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 4; x++) {
+        int px_ = std::clamp(x - 1, 0, 1), py = std::clamp(y - 1, 0, 1);
+        const unsigned char *want = &picture[i][(py * 2 + px_) * 4];
+        EXPECT_EQ(at(cell_x[i] + x, y), std::vector<int>(want, want + 4))
+            << "picture " << i << " cell texel " << x << "," << y;
+      }
+  // The cells of the bottom row hold nothing.
+  for (int y = 4; y < 8; y++)
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(at(x, y), (std::vector<int>{0, 0, 0, 0})) << x << "," << y;
 }
 
 TEST_F(Textures, FailuresEndThroughFatalErrorNamingTheFile) {

@@ -5,10 +5,13 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -200,6 +203,35 @@ Texture *texture_from_pixels(const unsigned char *rgba, int width, int height, V
   upload(tex, rgba, "generated texture");
   loading_step();
   return tex;
+}
+
+Texture *texture_atlas(Texture *const *pictures, int count, RenderFlags flags) {
+  if (count < 1 || count > 4)
+    fatal_error("A texture atlas holds one to four pictures, not " + std::to_string(count) + ".");
+  const int w = pictures[0]->width, h = pictures[0]->height;
+  for (int i = 1; i < count; i++)
+    if (pictures[i]->width != w || pictures[i]->height != h)
+      fatal_error("The pictures of a texture atlas differ in size.");
+  const int side_w = 4 * w, side_h = 4 * h;
+  std::vector<unsigned char> picture((size_t)w * h * 4), atlas((size_t)side_w * side_h * 4, 0);
+  GLint pack = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  for (int i = 0; i < count; i++) {
+    glBindTexture(GL_TEXTURE_2D, pictures[i]->name);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+    // The cell is twice the picture each way; past the picture its edge texels carry on, so
+    // coordinates up to half a picture outside read what clamping to the edge would.
+    const int cell_x = (i % 2) * 2 * w, cell_y = (i / 2) * 2 * h;
+    for (int y = 0; y < 2 * h; y++)
+      for (int x = 0; x < 2 * w; x++) {
+        int px = std::clamp(x - w / 2, 0, w - 1), py = std::clamp(y - h / 2, 0, h - 1);
+        memcpy(&atlas[((size_t)(cell_y + y) * side_w + cell_x + x) * 4],
+               &picture[((size_t)py * w + px) * 4], 4);
+      }
+  }
+  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  return texture_from_pixels(atlas.data(), side_w, side_h, Vec4{1, 1, 1, 0}, flags);
 }
 
 Texture *noise_texture(int width, int height, int low, int high, Vec4 scale, RenderFlags flags) {

@@ -28,3 +28,6 @@ Texture *texture_from_jpeg(const std::string &path, const char *alpha_path, Vec4
 Texture *noise_texture(int width, int height, int low, int high, Vec4 scale, RenderFlags flags);
 Texture *texture_from_pixels(const unsigned char *rgba, int width, int height, Vec4 scale,
                              RenderFlags flags);
+// One to four pictures of one size in a 2 x 2 grid of cells twice their size, each centred with
+// its edge texels carried out to the cell's rim; fatal on other counts or sizes
+Texture *texture_atlas(Texture *const *pictures, int count, RenderFlags flags);
