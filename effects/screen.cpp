@@ -106,40 +106,114 @@ void draw_letterbox_image(Texture *texture, float brightness, RenderFlags flags)
 
 void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift_x, float shift_y) {
   save_render_state();
+  GLint scissor[4];
+  glGetIntegerv(GL_SCISSOR_BOX, scissor);
   copy_screen(target);
 
-  glViewport(0, 0, 512, 256);
+  // The reduced copies read a third of the blurred picture's pixels: for every region, the
+  // pixel pairs around its samples in both directions. Each of the four phases (which of the
+  // pair across, which up) of each region is a regular grid, so the layers are drawn only there,
+  // into small pictures side by side, and interleaved again on the way back into the texture.
+  // The blocks of interleaved pairs stand in a row along the bottom of the copy region.
+  int block_x[4], blocks_width = 0;
+  for (int level = 0; level < 4; level++) {
+    block_x[level] = blocks_width;
+    blocks_width += 1024 >> (level + 2);
+  }
+  const int blocks_height = 128;
+
   glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
   plain_2d_state();
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(-1, 1, -1, 1);
+  glEnable(GL_SCISSOR_TEST);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  glPushMatrix();
-  if (layers > 0) {
-    float w = 1.0f / layers, dx = -0.1f * shift_x, dy = -0.1f * shift_y;
-    for (int k = 0; k < layers; k++) {
-      glColor4f(w, w, w, w);
-      bind_texture(target, 0);
+  bind_texture(target, 0);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  for (int level = 0; level < 4; level++) {
+    int w = 512 >> (level + 2), h = 256 >> (level + 2);
+    for (int phase = 0; phase < 4; phase++) {
+      int a = phase & 1, b = phase >> 1;
+      int x0 = block_x[level] + a * w, y0 = b * h;
+      // A pixel of this phase lands where its source pixel's centre would, moved by half a
+      // pixel towards the grid: the same picture through a smaller window.
+      glViewport(x0, y0, w, h);
+      glScissor(x0, y0, w, h);
+      glMatrixMode(GL_PROJECTION);
+      glLoadIdentity();
+      glTranslatef((1 - 2 * a) / 512.0f, (1 - 2 * b) / 256.0f, 0);
+      gluOrtho2D(-1, 1, -1, 1);
+      glMatrixMode(GL_MODELVIEW);
+
+      // The picture itself, pixel for pixel, under the layers.
+      glDisable(GL_BLEND);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glColor4f(1, 1, 1, 1);
       mapped_rect(-1, -1, 1, 1, 0, 0, 1, 1);
-      // Accumulates: layer k is drawn under (scale . translate)^k.
-      glScalef(layer_scale, layer_scale, 1);
-      glTranslatef(dx, dy, 0);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+      // Layer k is drawn under (scale . translate)^k, all in one batch.
+      if (layers > 0) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        float weight = 1.0f / layers, dx = -0.1f * shift_x, dy = -0.1f * shift_y;
+        float scale = 1, ox = 0, oy = 0;
+        glColor4f(weight, weight, weight, weight);
+        glBegin(GL_QUADS);
+        for (int k = 0; k < layers; k++) {
+          glTexCoord2f(0, 0);
+          glVertex2f(ox - scale, oy - scale);
+          glTexCoord2f(1, 0);
+          glVertex2f(ox + scale, oy - scale);
+          glTexCoord2f(1, 1);
+          glVertex2f(ox + scale, oy + scale);
+          glTexCoord2f(0, 1);
+          glVertex2f(ox - scale, oy + scale);
+          scale *= layer_scale;
+          ox += scale * dx;
+          oy += scale * dy;
+        }
+        glEnd();
+      }
     }
   }
-  glPopMatrix();
-  glColor4f(1, 1, 1, 1);
-  copy_screen(target);
+  glDisable(GL_SCISSOR_TEST);
+  glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 
+  // Back in pairs: phase (a, b)'s pixel (i, j) becomes (2i + a, 2j + b) of its level's block.
+  static std::vector<unsigned char> phases, blocks;
+  phases.resize((size_t)blocks_width * blocks_height * 3);
+  blocks.resize(phases.size());
+  GLint pack = 4, unpack = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, blocks_width, blocks_height, GL_RGB, GL_UNSIGNED_BYTE, phases.data());
+  for (int level = 0; level < 4; level++) {
+    int w = 512 >> (level + 2), h = 256 >> (level + 2);
+    for (int y = 0; y < 2 * h; y++)
+      for (int x = 0; x < 2 * w; x++) {
+        int sx = block_x[level] + (x & 1) * w + (x >> 1), sy = (y & 1) * h + (y >> 1);
+        const unsigned char *src = &phases[((size_t)sy * blocks_width + sx) * 3];
+        unsigned char *dst = &blocks[((size_t)y * blocks_width + block_x[level] + x) * 3];
+        dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+      }
+  }
+  bind_texture(target, 0);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, blocks_width, blocks_height, GL_RGB, GL_UNSIGNED_BYTE,
+                  blocks.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+
+  glViewport(0, 0, 512, 256);
   glClearDepth(1);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+  // Each region samples the middle of its block's pairs, as it would the full picture's.
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
   glMatrixMode(GL_PROJECTION);
@@ -150,10 +224,13 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
   glDisable(GL_BLEND);
   plain_2d_state();
   glEnable(GL_TEXTURE_2D);
-  bind_texture(target, 0);
   glColor4f(1, 1, 1, 1);
-  for (const Region &r : blur_regions)
-    mapped_rect(r.s0, r.t0, r.s1, r.t1, 0, 0, 1, 1);
+  for (int level = 0; level < 4; level++) {
+    const Region &r = blur_regions[level];
+    float s0 = block_x[level] / 512.0f, s1 = (block_x[level] + (1024 >> (level + 2))) / 512.0f;
+    float t1 = (512 >> (level + 2)) / 256.0f;
+    mapped_rect(r.s0, r.t0, r.s1, r.t1, s0, 0, s1, t1);
+  }
   copy_screen(target);
   restore_render_state();
 }

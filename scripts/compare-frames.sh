@@ -86,7 +86,8 @@ fi
 
 echo "compare-frames: building this checkout"
 build_velk "$PWD"
-new_frames=$base/current-$size
+# One folder per checkout: two checkouts compared against one commit at once must not share it.
+new_frames=$base/current-$size-$(printf '%s' "$PWD" | md5sum | cut -c1-8)
 echo "compare-frames: rendering ${#times[@]} frames with this checkout"
 render_all "$PWD" "$new_frames"
 # A checkout without changes to tracked files is its commit: keep its frames as that commit's,

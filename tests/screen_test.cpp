@@ -9,6 +9,8 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -318,6 +320,104 @@ TEST_F(Screen, ZoomBlurSpreadsOutwardWithTotalWeightOne) {
   EXPECT_EQ(grey(blurred, 80, 32), 0);
 }
 
+// The zoom blur drawn the plain way: every layer over the whole copy region, then the four
+// reduced copies sampled from it. build_zoom_blur must store the same texels.
+void zoom_blur_everywhere(Texture *target, int layers, float layer_scale, float dx, float dy) {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glBindTexture(GL_TEXTURE_2D, target->name);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 512, 256, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+  glEnable(GL_TEXTURE_2D);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glViewport(0, 0, 512, 256);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(-1, 1, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  auto rect = [](float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(s0, t0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(s1, t0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(s1, t1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(s0, t1);
+    glVertex2f(x0, y1);
+    glEnd();
+  };
+  for (int k = 0; k < layers; k++) {
+    glColor4f(1.0f / layers, 1.0f / layers, 1.0f / layers, 1.0f / layers);
+    rect(-1, -1, 1, 1, 0, 0, 1, 1);
+    glScalef(layer_scale, layer_scale, 1);
+    glTranslatef(-0.1f * dx, -0.1f * dy, 0);
+  }
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 512, 256, 0);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_BLEND);
+  glColor4f(1, 1, 1, 1);
+  glLoadIdentity();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluOrtho2D(0, 1, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  const float regions[4][4] = {{0, 0, 0.25f, 0.25f},
+                               {0.875f, 0, 1, 0.125f},
+                               {0.9375f, 0.9375f, 1, 1},
+                               {0, 0.96875f, 0.03125f, 1}};
+  for (auto &r : regions)
+    rect(r[0], r[1], r[2], r[3], 0, 0, 1, 1);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, 512, 256, 0);
+  glPopAttrib();
+}
+
+TEST_F(Screen, ZoomBlurMatchesLayersDrawnEverywhere) {
+  // Pseudo-random pixels, a third of the channels dark: any pixel read in place of its
+  // neighbour shows.
+  std::vector<unsigned char> picture((size_t)512 * 256 * 3);
+  unsigned seed = 12345;
+  for (unsigned char &v : picture) {
+    seed = seed * 1103515245u + 12345u;
+    v = (seed >> 16) % 3 == 0 ? 0 : (unsigned char)(seed >> 20);
+  }
+  const struct {
+    int layers;
+    float scale, dx, dy;
+  } cases[] = {
+      {0, 1.04f, 0, 0}, {1, 1.04f, 0, 0}, {24, 1.04f, 0, 0}, {24, 1.04f, 3, -2}, {7, 1.2f, -1, 4}};
+  for (auto &c : cases) {
+    reset_render_state(&black);
+    put_pixels(0, 0, 512, 256, picture);
+    zoom_blur_everywhere(rt_screen_a, c.layers, c.scale, c.dx, c.dy);
+    std::vector<unsigned char> expected = texels(rt_screen_a, 512, 256);
+    reset_render_state(&black);
+    put_pixels(0, 0, 512, 256, picture);
+    build_zoom_blur(rt_screen_a, c.layers, c.scale, c.dx, c.dy);
+    std::vector<unsigned char> got = texels(rt_screen_a, 512, 256);
+    // The layers' coordinates are worked out along another path, so a rare texel may round
+    // the other way; and where a shifted layer's edge runs through the region, a pixel centre
+    // right on it may fall to the other side, a whole layer's share.
+    const int tolerance = (c.dx != 0 || c.dy != 0) ? 1 + 255 / c.layers : 1;
+    int worst = 0;
+    long apart = 0;
+    for (size_t i = 0; i < got.size(); i++) {
+      int d = std::abs(got[i] - expected[i]);
+      worst = std::max(worst, d);
+      apart += d > 0;
+    }
+    EXPECT_LE(worst, tolerance) << c.layers << " layers";
+    EXPECT_LE(apart, (long)got.size() / 1000) << c.layers << " layers";
+  }
+}
+
 TEST_F(Screen, ZoomBlurAddsItsLevelsWithTheirWeights) {
   fill_rect(0, 0, 512, 256, 64, 64, 64);
   build_zoom_blur(rt_screen_a, 0, 1.04f, 0, 0);
@@ -332,6 +432,36 @@ TEST_F(Screen, ZoomBlurAddsItsLevelsWithTheirWeights) {
     EXPECT_NEAR(p[0], 152, 2) << "flags " << flags;
     read_pixel(320, 20, p);
     EXPECT_EQ(p[0], 0); // the caller's letterbox viewport
+  }
+}
+
+TEST_F(Screen, ZoomBlurWeighsEachLevelOnItsOwn) {
+  // Each reduced copy a grey of its own; the weights clamp at 1 as a colour would.
+  const int greys[4] = {40, 20, 60, 30};
+  const struct {
+    int x0, y0, w, h;
+  } regions[] = {{0, 0, 128, 64}, {448, 0, 64, 32}, {480, 240, 32, 16}, {0, 248, 16, 8}};
+  std::vector<unsigned char> t((size_t)512 * 256 * 3, 0);
+  for (int level = 0; level < 4; level++)
+    for (int y = regions[level].y0; y < regions[level].y0 + regions[level].h; y++)
+      for (int x = regions[level].x0; x < regions[level].x0 + regions[level].w; x++)
+        for (int i = 0; i < 3; i++)
+          t[((size_t)y * 512 + x) * 3 + i] = (unsigned char)greys[level];
+  glBindTexture(GL_TEXTURE_2D, rt_screen_a->name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, t.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  const float weights[4] = {0.75f, 1, 1.25f, 1.75f};
+  for (float brightness : {0.25f, 0.5f, 0.7f, 1.0f}) {
+    reset_render_state(&black);
+    draw_zoom_blur(rt_screen_a, brightness, RF_ADDITIVE);
+    float expected = 0;
+    for (int level = 0; level < 4; level++)
+      expected += std::min(weights[level] * brightness, 1.0f) * greys[level];
+    unsigned char p[3];
+    read_pixel(320, 240, p);
+    EXPECT_NEAR(p[0], expected, 2) << "brightness " << brightness;
+    EXPECT_EQ(p[0], p[2]);
   }
 }
 
