@@ -32,10 +32,10 @@ TEST(LitBox, BoundsTheNonBlackColourWithATexelsMargin) {
     bool alpha_only;      // the texels get alpha but no colour
     float box[4];
   } cases[] = {
-      {8, 8, {}, false, {0, 0, 1, 1}},                      // all black: the whole square
-      {8, 8, {3, 3}, true, {0, 0, 1, 1}},                   // alpha alone is not lit
-      {8, 8, {0, 0}, false, {0, 0, 2 / 8.0f, 2 / 8.0f}},    // clamped at the low edge
-      {8, 8, {7, 7}, false, {6 / 8.0f, 6 / 8.0f, 1, 1}},    // and at the high edge
+      {8, 8, {}, false, {0, 0, 1, 1}},                   // all black: the whole square
+      {8, 8, {3, 3}, true, {0, 0, 1, 1}},                // alpha alone is not lit
+      {8, 8, {0, 0}, false, {0, 0, 2 / 8.0f, 2 / 8.0f}}, // clamped at the low edge
+      {8, 8, {7, 7}, false, {6 / 8.0f, 6 / 8.0f, 1, 1}}, // and at the high edge
       {16, 8, {2, 3, 4, 5}, false, {1 / 16.0f, 2 / 8.0f, 6 / 16.0f, 7 / 8.0f}},
   };
   for (auto &c : cases) {
