@@ -188,6 +188,23 @@ TEST_F(Shadow, WallsReachTheExtrusionLengthAlongTheLightRays) {
   }
 }
 
+TEST_F(Shadow, BothTrianglesOfAWallFaceTheSameWay) {
+  // The walls are counted up through their back faces and down through their front faces, so a
+  // wall whose two triangles wind apart would count half of itself the wrong way.
+  Mesh *box = make_box(-1, 0, 0, 0);
+  auto tris = silhouette_triangles(box, Vec3{10, 3, 2});
+  ASSERT_FALSE(tris.empty());
+  auto normal = [](const std::vector<Vec3> &t) {
+    Vec3 u = {t[1].x - t[0].x, t[1].y - t[0].y, t[1].z - t[0].z};
+    Vec3 v = {t[2].x - t[0].x, t[2].y - t[0].y, t[2].z - t[0].z};
+    return Vec3{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  };
+  for (size_t w = 0; w + 1 < tris.size(); w += 2) {
+    Vec3 n1 = normal(tris[w]), n2 = normal(tris[w + 1]);
+    EXPECT_GT(n1.x * n2.x + n1.y * n2.y + n1.z * n2.z, 0) << "wall " << w / 2;
+  }
+}
+
 TEST_F(Shadow, DarkensMarkedPixelsOnceAndKeepsTheStencil) {
   const Vec4 clear = {0.8f, 0.6f, 0.4f, 1};
   reset_render_state(&clear);
