@@ -116,6 +116,12 @@ int shadow_list_feedback(const Mesh *mesh) {
 // transition cube green, the closing picture white, the canvas black (it then darkens
 // nothing), the desert picture black; everything else the fixture's warm (200, 150, 100).
 // The music is silent, so the grain adds nothing and frames are exact.
+// A 16 x 16 picture of one grey level, standing in for the overlay's pictures.
+Texture *flat_texture(unsigned char v) {
+  std::vector<unsigned char> rgba(16 * 16 * 4, v);
+  return texture_from_pixels(rgba.data(), 16, 16, Vec4{1, 1, 1, 1}, 0);
+}
+
 class Scenes : public ::testing::Test {
 protected:
   static inline int tuet_feedback = -1, fisu_feedback = -1;
@@ -361,13 +367,9 @@ TEST_F(Scenes, SilhouetteRaysFollowTheBass) {
 // 26. Over a grey frame, with a flat noise picture and a white border, every pixel of the band
 // gains the grain's level times the noise.
 TEST_F(Scenes, GrainFollowsTheSecondBand) {
-  auto flat = [](unsigned char v) {
-    std::vector<unsigned char> rgba(16 * 16 * 4, v);
-    return texture_from_pixels(rgba.data(), 16, 16, Vec4{1, 1, 1, 1}, 0);
-  };
   Texture *noise = tex_noise, *border = tex_border;
-  tex_noise = flat(100);
-  tex_border = flat(255);
+  tex_noise = flat_texture(100);
+  tex_border = flat_texture(255);
   const struct {
     float t;
     float bands[4];
@@ -403,13 +405,9 @@ TEST_F(Scenes, GrainFollowsTheSecondBand) {
 // Canvas and border darken the picture together: grey times (1 - strength x canvas) times the
 // border, for every strength, in the band's middle and near its edge.
 TEST_F(Scenes, CanvasAndBorderMultiplyThePicture) {
-  auto flat = [](unsigned char v) {
-    std::vector<unsigned char> rgba(16 * 16 * 4, v);
-    return texture_from_pixels(rgba.data(), 16, 16, Vec4{1, 1, 1, 1}, 0);
-  };
   Texture *canvas = tex_canvas, *border = tex_border;
-  tex_canvas = flat(128);
-  tex_border = flat(192);
+  tex_canvas = flat_texture(128);
+  tex_border = flat_texture(192);
   const Vec4 grey = {0.8f, 0.8f, 0.8f, 1};
   current_time = 20;
   for (float a : {0.0f, 0.5f, 1.0f}) {
