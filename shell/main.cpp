@@ -3,6 +3,7 @@
 #include "base/data_path.h"
 #include "base/settings.h"
 #include "debug/screenshot.h"
+#include "geometry/assets.h"
 #include "platform/window.h"
 #include "shell/keys.h"
 #include "shell/offline.h"
@@ -139,6 +140,17 @@ bool read_frame_range(const std::string &text, int *first, int *last) {
   *first = (int)a;
   *last = (int)b;
   return true;
+}
+
+// The files a data folder must hold to be taken without --data: every picture and the music.
+std::vector<std::string> show_data_files() {
+  std::vector<std::string> files = {"demo3.ogg"};
+  for (const PictureEntry &e : picture_table) {
+    files.push_back(e.file);
+    if (e.alpha_file)
+      files.push_back(e.alpha_file);
+  }
+  return files;
 }
 
 void frame_loop() {
@@ -317,7 +329,7 @@ int main(int argc, char **argv) {
   offline_mode =
       o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count;
   // Without this, an install that lost its data would only say "data/demo3.ogg not found".
-  if (!choose_data_dir(data_dir, argv[0]))
+  if (!choose_data_dir(data_dir, argv[0], show_data_files()))
     fatal_error("No data folder (looked in " + data_folders_tried() +
                 "): reinstall VELK, or give the folder with --data DIR");
 

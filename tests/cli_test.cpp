@@ -152,6 +152,40 @@ TEST(Cli, MissingDataNamesTheFirstFile) {
   EXPECT_NE(r.output.find("kivialph.jpg not found"), std::string::npos) << r.output;
 }
 
+// A data/ folder in the current folder is taken only when it holds the show's files; a stray
+// one (a user's own ~/data, where the menu starts the program) is passed over for the data
+// beside the program. The music's length, through --frame-count, tells which folder was read.
+TEST(Cli, DataFolderInTheCurrentFolderOnlyWhenComplete) {
+  std::string fixture = make_fixture_data_dir(1.0); // 30 frames at 30 fps; the show's 8160
+  std::string partial = make_fixture_data_dir(1.0);
+  unlink((partial + "/sumu.jpg").c_str());
+  std::string stray = make_temp_dir("stray");
+  ASSERT_TRUE(write_file(stray + "/notes.txt", {'h', 'i', '\n'}));
+  struct Case {
+    const char *what;
+    std::string data; // what ./data links to
+    const char *frames;
+  } cases[] = {
+      {"a complete ./data", fixture, "30\n"},
+      {"an unrelated ./data", stray, "8160\n"},
+      {"a ./data without one picture", partial, "8160\n"},
+  };
+  for (const Case &c : cases) {
+    std::string cwd = make_temp_dir("cwd");
+    ASSERT_EQ(symlink(c.data.c_str(), (cwd + "/data").c_str()), 0);
+    Result r = run("--frame-count", "cd '" + cwd + "' &&");
+    EXPECT_EQ(r.status, 0) << c.what << ":\n" << r.output;
+    EXPECT_EQ(r.output, c.frames) << c.what;
+  }
+  // The case as it was met: a frame rendered from a folder that holds an unrelated data/.
+  std::string cwd = make_temp_dir("cwd");
+  ASSERT_EQ(symlink(stray.c_str(), (cwd + "/data").c_str()), 0);
+  Result r = run("--render 9.5 --out frames", "cd '" + cwd + "' && SDL_VIDEODRIVER=offscreen");
+  EXPECT_EQ(r.status, 0) << r.output;
+  struct stat st;
+  EXPECT_EQ(stat((cwd + "/frames/frame_9.5.png").c_str(), &st), 0) << r.output;
+}
+
 TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   std::string data = make_fixture_data_dir(20.0);
   // A black canvas darkens nothing (the fixture's warm one would darken the frame by half).
