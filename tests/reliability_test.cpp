@@ -418,22 +418,45 @@ TEST(Show, PlaysSeeksAndEndsInRealTime) {
   EXPECT_FALSE(has_sanitizer_report(r.output)) << r.output;
 }
 
+// The lines of a program's output that are not its own "velk: " messages.
+std::string foreign_lines(const std::string &output) {
+  std::string foreign;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    std::string line = output.substr(start, end == std::string::npos ? end : end - start);
+    if (line.rfind("velk: ", 0) != 0)
+      foreign += line + "\n";
+    start = end == std::string::npos ? output.size() : end + 1;
+  }
+  return foreign;
+}
+
+// With a sound driver that does not exist, and with ALSA and no card at all (a configuration
+// that defines none, as on a machine without sound hardware): the show plays on the silent
+// clock, and the one notice is the only line; the library says nothing of its own.
 TEST(Devices, NoSoundDevicePlaysSilentlyWithOneNotice) {
   if (!getenv("DISPLAY"))
     GTEST_SKIP() << "no X display";
   std::string dir = make_fixture_data_dir(3.0);
-  auto start = std::chrono::steady_clock::now();
-  Outcome r = run_velk({"--no-dialog", "--windowed", "--data", dir},
-                       {"SDL_AUDIODRIVER=no_such_driver"}, 60);
-  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(r.status, 0) << r.output;
-  size_t notices = 0;
-  for (size_t at = r.output.find("sound"); at != std::string::npos;
-       at = r.output.find("sound", at + 1))
-    notices++;
-  EXPECT_EQ(notices, 1u) << r.output;
-  // The silent clock ran the music's length before the show ended.
-  EXPECT_GE(took, 3.0) << r.output;
+  std::string no_cards = make_temp_dir("alsa") + "/asound.conf";
+  ASSERT_TRUE(write_file(no_cards, {}));
+  for (std::vector<std::string> env :
+       {std::vector<std::string>{"SDL_AUDIODRIVER=no_such_driver"},
+        std::vector<std::string>{"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + no_cards}}) {
+    auto start = std::chrono::steady_clock::now();
+    Outcome r = run_velk({"--no-dialog", "--windowed", "--data", dir}, env, 60);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << env[0] << ":\n" << r.output;
+    size_t notices = 0;
+    for (size_t at = r.output.find("sound"); at != std::string::npos;
+         at = r.output.find("sound", at + 1))
+      notices++;
+    EXPECT_EQ(notices, 1u) << env[0] << ":\n" << r.output;
+    EXPECT_EQ(foreign_lines(r.output), "") << env[0];
+    // The silent clock ran the music's length before the show ended.
+    EXPECT_GE(took, 3.0) << env[0] << ":\n" << r.output;
+  }
 }
 
 // --export without ffmpeg, with one that fails at once and with one that stops reading halfway
@@ -482,7 +505,9 @@ TEST(Devices, ExportWithoutAWorkingFfmpegLeavesNoFile) {
 
 TEST(Devices, NoDisplayIsAClearErrorWithStatusOne) {
   std::string dir = make_fixture_data_dir(1.0);
-  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  // As on a console or over ssh without forwarding: no session, so no XDG_RUNTIME_DIR either.
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                               "XDG_RUNTIME_DIR", "WAYLAND_SOCKET"};
   // With and without the dialog (which cannot be shown either).
   for (std::vector<std::string> args :
        {std::vector<std::string>{"--no-dialog", "--windowed"}, std::vector<std::string>{}}) {
@@ -491,8 +516,10 @@ TEST(Devices, NoDisplayIsAClearErrorWithStatusOne) {
     Outcome r = run_velk(args, no_display, 60, LEAVE_DISPLAY_ALONE);
     EXPECT_FALSE(r.hung) << r.output;
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("Init failed!"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+    // Our two lines alone, once each: the reason, then the window's own failure.
+    EXPECT_EQ(r.output.substr(0, r.output.find('(')), "velk: no display to open a window on ")
+        << r.output;
+    EXPECT_EQ(r.output.substr(r.output.find('\n') + 1), "velk: Init failed!\n") << r.output;
   }
 }
 
