@@ -195,6 +195,14 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   const char *times[] = {"0", "10.25", "11", "40"};
   Result r = run("--render 0,10.25,11,40 --out " + out + " --size 800x600 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;
+  // The times past the 20 s of music (pattern 2.67) are drawn, each with a warning.
+  for (const char *past : {"10.25", "11", "40"})
+    EXPECT_NE(r.output.find(std::string("--render ") + past +
+                            ": past the end of the music at "
+                            "pattern 2.67"),
+              std::string::npos)
+        << r.output;
+  EXPECT_EQ(r.output.find("--render 0:"), std::string::npos) << r.output;
   Png frames[4];
   for (int i = 0; i < 4; i++) {
     Png &png = frames[i];
