@@ -1,5 +1,6 @@
 // The setup dialog: resolution, fullscreen, loop and workaround choices, then Run or Exit.
 #include "platform/setup_dialog.h"
+#include "platform/message_box.h"
 
 #include <cmath>
 #include <gtk/gtk.h>
@@ -174,13 +175,8 @@ bool platform_setup_dialog_control_position(int id, int *x, int *y) {
 }
 
 int platform_run_setup_dialog(DialogChoice *choice) {
-  static bool initialised = false;
-  if (!initialised) {
-    gtk_disable_setlocale();
-    if (!gtk_init_check(nullptr, nullptr))
-      return -1;
-    initialised = true;
-  }
+  if (!platform_gtk_init())
+    return -1;
   DialogRun run = {};
   run.result = 0;
   run.choice = choice;

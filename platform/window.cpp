@@ -1,5 +1,6 @@
-// SDL2 window with a legacy OpenGL context, its event pump and the message box.
+// SDL2 window with a legacy OpenGL context, its event pump and the message box (on GTK).
 #include "platform/window.h"
+#include "platform/message_box.h"
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
@@ -433,5 +434,10 @@ bool platform_poll_event(PlatformEvent *event) {
 }
 
 void platform_message_box(const char *caption, const char *text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+  // The program ends after the box: Ctrl+C then ends it too, rather than ask the show to stop.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  // SDL's own box only where GTK cannot open a display.
+  if (!platform_gtk_message_box(caption, text))
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }

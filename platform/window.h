@@ -1,4 +1,4 @@
-// The window, the OpenGL context, the event pump and the message box, on SDL2.
+// The window, the OpenGL context and the event pump, on SDL2; the error message box.
 #pragma once
 
 // One input event, already translated to the show's key and character codes.
@@ -32,5 +32,6 @@ bool platform_poll_event(PlatformEvent *event);
 // Translates an SDL key symbol (with Num Lock state) to a virtual-key code, 0 when none
 int platform_virtual_key(int sdl_keycode, bool num_lock);
 
-// Error message box with the caption given; works before any window exists
+// Error message box with the caption given, on GTK (SDL's own where GTK cannot open a display);
+// works before any window exists
 void platform_message_box(const char *caption, const char *text);

@@ -459,6 +459,70 @@ TEST(Devices, NoSoundDevicePlaysSilentlyWithOneNotice) {
   }
 }
 
+// The error box of the show, as a user meets it: a window named VELK beside the show's, which
+// has the keyboard without being clicked (no window manager here gives it), and which Enter
+// and Esc, typed on the keyboard, close; the program then ends with status 1.
+Window find_error_box(Display *d) {
+  Window root = DefaultRootWindow(d), root_back, parent, *children = nullptr, box = 0;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &root_back, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !box; i++) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+          window_name(d, children[i]) == "VELK" && !(a.width == 640 && a.height == 480))
+        box = children[i];
+    }
+    if (children)
+      XFree(children);
+  }
+  return box;
+}
+
+bool has_focus_within(Display *d, Window box) {
+  Window focus = 0, root, parent, *children;
+  int revert;
+  unsigned count;
+  XGetInputFocus(d, &focus, &revert);
+  for (Window w = focus; w != 0 && w != PointerRoot && w != DefaultRootWindow(d); w = parent) {
+    if (w == box)
+      return true;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+      return false;
+    if (children)
+      XFree(children);
+  }
+  return false;
+}
+
+TEST(Devices, ErrorBoxTakesTheKeyboard) {
+  Display *d = test_display();
+  if (!d)
+    GTEST_SKIP() << "no X display";
+  std::string empty = make_temp_dir("nodata");
+  for (const char *key : {"Return", "Escape"}) {
+    Outcome r;
+    std::thread show([&] {
+      r = run_velk({"--no-dialog", "--windowed", "--data", empty}, {}, 60, LEAVE_DISPLAY_ALONE);
+    });
+    Window box = 0;
+    for (int i = 0; i < 300 && !box; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      box = find_error_box(d);
+    }
+    EXPECT_NE(box, 0u) << key << ": no error box within 30 s";
+    if (box) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_TRUE(has_focus_within(d, box)) << key;
+      // Typed with the pointer away from the box: the key goes where the keyboard's focus is.
+      (void)!system((std::string("xdotool mousemove 0 0 key ") + key).c_str());
+    }
+    show.join();
+    EXPECT_FALSE(r.hung) << key << ":\n" << r.output;
+    EXPECT_EQ(r.status, 1) << key << ":\n" << r.output;
+    EXPECT_NE(r.output.find(empty + "/flare1.jpg not found"), std::string::npos) << r.output;
+  }
+}
+
 // --export without ffmpeg, with one that fails at once and with one that stops reading halfway
 // (after writing the start of its file): a clear error, status 1, and no file left behind.
 TEST(Devices, ExportWithoutAWorkingFfmpegLeavesNoFile) {
