@@ -21,7 +21,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 namespace {
 
@@ -84,14 +83,16 @@ Display *test_display() {
 }
 
 // Answers every message box of the show on the X display with Enter; true when one was there.
-// A box is a window named VELK of neither the show's size nor the screen's.
+// A box is a window named VELK of neither the show's size nor the screen's. The key is typed on
+// the server's keyboard into the box, given the focus first: GTK takes no key sent as an event
+// from another client.
 bool answer_message_boxes() {
   Display *d = test_display();
   if (!d)
     return false;
   Window root = DefaultRootWindow(d), root_back, parent, *children = nullptr;
   unsigned count = 0;
-  bool seen = false;
+  std::vector<Window> boxes;
   if (XQueryTree(d, root, &root_back, &parent, &children, &count)) {
     const Screen *screen = DefaultScreenOfDisplay(d);
     for (unsigned i = 0; i < count; i++) {
@@ -101,25 +102,18 @@ bool answer_message_boxes() {
         continue;
       bool show = (a.width == 640 && a.height == 480) ||
                   (a.width == screen->width && a.height == screen->height);
-      if (show)
-        continue;
-      XKeyEvent key = {};
-      key.display = d;
-      key.window = children[i];
-      key.root = root;
-      key.same_screen = True;
-      key.keycode = XKeysymToKeycode(d, XK_Return);
-      key.type = KeyPress;
-      XSendEvent(d, children[i], True, KeyPressMask, (XEvent *)&key);
-      key.type = KeyRelease;
-      XSendEvent(d, children[i], True, KeyReleaseMask, (XEvent *)&key);
-      seen = true;
+      if (!show)
+        boxes.push_back(children[i]);
     }
     if (children)
       XFree(children);
   }
   XSync(d, False);
-  return seen;
+  for (Window box : boxes)
+    (void)!system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(box) + " key Return 2>/dev/null")
+            .c_str());
+  return !boxes.empty();
 }
 
 // xdotool types into the focused window through the server's own keyboard: when the show quits
