@@ -28,10 +28,10 @@ struct FrameDifference {
   double mean = 0;       // mean difference over all pixels and channels, in levels
   int largest = 0;
 };
-const int REFERENCE_LEVELS = 12;
+const int REFERENCE_LEVELS = 8;
 FrameDifference compare_with_reference(const Picture &reference, const Picture &frame,
                                        int levels = REFERENCE_LEVELS);
-const double REFERENCE_SHARE = 0.5; // %: more than this over REFERENCE_LEVELS fails
+const double REFERENCE_SHARE = 0.1; // %: more than this over REFERENCE_LEVELS fails
 bool differs_from_reference(const FrameDifference &d);
 
 // A sheet for the eye: the pictures side by side (all of one size) on a grey ground, the last
