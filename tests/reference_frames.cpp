@@ -77,10 +77,12 @@ TEST(ReferenceFrames, EveryTimeMatchesItsReference) {
   }
   printf("%zu frames; the most differing: %.4f %% of pixels over %d levels, mean %.3f\n",
          times.size(), worst.share_over, REFERENCE_LEVELS, worst.mean);
+  char limit[96];
+  snprintf(limit, sizeof limit, "%g %% of pixels over %d levels", REFERENCE_SHARE,
+           REFERENCE_LEVELS);
   EXPECT_EQ(differing, 0) << differing << " of " << times.size()
-                          << " frames differ from their references by more than " << REFERENCE_SHARE
-                          << " % of pixels over " << REFERENCE_LEVELS
-                          << " levels; sheets of reference | new | difference (red: over):\n"
+                          << " frames differ from their references by more than " << limit
+                          << "; sheets of reference | new | difference (red: over):\n"
                           << report
                           << "If the change is meant, run scripts/update-references.sh, look at "
                              "its sheets and commit the new references with it.";
