@@ -1027,15 +1027,15 @@ TEST(Show, SwitchesChangeWhatTheShowDoes) {
     std::vector<std::string> args;
     double music;       // seconds
     int width, height;  // of its window; 0 for the screen's
-    double ends_within; // seconds after its window answers; 0: still running 8 s after
+    double ends_within; // seconds after its window answers; 0: still running 6 s after
     bool sound;         // whether the device plays the music
   } cases[] = {
       {{"--windowed", "--size", "800x600"}, 3, 800, 600, 40, true},
       {{"--fullscreen"}, 3, 0, 0, 40, true},
       {{"--windowed", "--loop"}, 3, 640, 480, 0, true},
       {{"--windowed", "--nosound"}, 3, 640, 480, 40, false},
-      // 90 s of music from 82.5 s on.
-      {{"--windowed", "--start", "11"}, 90, 640, 480, 40, true},
+      // 20 s of music from 15 s on: over within 12 s, where the whole would take 20.
+      {{"--windowed", "--start", "2"}, 20, 640, 480, 12, true},
   };
   for (const Case &c : cases) {
     std::string what;
@@ -1076,7 +1076,7 @@ TEST(Show, SwitchesChangeWhatTheShowDoes) {
     if (c.ends_within > 0) {
       EXPECT_TRUE(wait_for_exit(pid, (int)c.ends_within, &status)) << what << ": still running";
     } else {
-      usleep(8000000);
+      usleep(6000000);
       EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << what << ": ended with its music";
       kill(pid, SIGTERM);
       EXPECT_TRUE(wait_for_exit(pid, 30, &status)) << what;
