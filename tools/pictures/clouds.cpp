@@ -5,8 +5,8 @@
 
 std::vector<unsigned char> make_cloud_image_a() {
   // A head in three-quarter view on white; its shading becomes depth when it turns into points.
-  // The white field gives large, crowding particles; the face is kept dark, so its particles
-  // stand far off and small, with gaps between them: the face reads as a dot mosaic.
+  // The white field gives large, crowding particles; the face is kept well below it (skin
+  // under 150), so its particles stand far off and small: the face reads against the field.
   const int size = 128;
   const HeadShape shape{0.95f, 1.05f, 1.1f, false, false, 0.03f};
   Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.1f, 0.0f}, 38.0f, 1.0f);
@@ -29,11 +29,13 @@ std::vector<unsigned char> make_cloud_image_a() {
         Vec3 n = sdf_normal(sdf, p);
         float ao = ambient_occlusion(sdf, p, n, 0.1f);
         float lum = (0.3f + 0.7f * std::max(dot(n, key), 0.0f)) * (0.5f + 0.5f * ao);
-        float value = 40.0f + 170.0f * std::pow(lum, 1.5f);
+        // Skin 45..150 against the 255 field: every face dot stands clearly smaller than
+        // the field's, and the light still models the relief within the face.
+        float value = 45.0f + 105.0f * std::pow(lum, 1.2f);
         if (head_part(p, shape) == HeadPart::eye && dot(n, normalize(cam.eye - p)) > 0.93f)
           value = 19.0f; // the pupil looking at the viewer is the darkest spot
         else if (head_part(p, shape) == HeadPart::hair)
-          value = 40.0f + 30.0f * lum;
+          value = 42.0f + 25.0f * lum;
         // The neck fades into the field, leaving the figure in the middle.
         sum += mix(value, 255.0f, smoothstep(0.72f, 0.92f, v));
       }
