@@ -77,7 +77,9 @@ std::vector<unsigned char> make_cloud_image_b() {
   strokes.push_back(lid(32.0f, 35.0f, 14.0f, 25.0f, 0.8f));  // upper lid
   strokes.push_back(lid(32.0f, 35.0f, -9.0f, 23.0f, 0.55f)); // lower lid
   strokes.push_back(lid(33.0f, 24.0f, 9.0f, 19.0f, 0.4f));   // crease above the lid
-  strokes.push_back(lid(31.0f, 12.0f, 5.0f, 22.0f, 0.9f));   // brow
+  // The brow sits well inside the picture: its points spread outward from the centre, and a
+  // brow near the top row lands under the frame's upper border.
+  strokes.push_back(lid(31.0f, 16.5f, 4.0f, 19.0f, 0.9f)); // brow
   // Lashes leave the upper lid along its outward normal, longer towards the middle.
   for (int i = 0; i < 9; ++i) {
     float x = 13.0f + 4.5f * i, t = (x - 32.0f) / 25.0f;
@@ -110,6 +112,9 @@ std::vector<unsigned char> make_cloud_image_b() {
                        0.12f * smoothstep(8.5f, 7.5f, r) *
                            (0.5f + 0.5f * std::sin(std::atan2(p.y - 31.5f, p.x - 32.0f) * 14.0f)));
       }
+      // Ink is nearly all or nothing: a half-inked edge pixel would pass as a faint sample and
+      // become a stray point far out along its ray.
+      ink = ink < 0.12f ? ink : smoothstep(0.3f, 0.6f, ink);
       bytes[size_t(y) * size + x] = (unsigned char)std::lround(255.0f * (1.0f - 0.97f * ink));
     }
   return bytes;

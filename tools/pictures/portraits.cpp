@@ -251,29 +251,39 @@ float skull_distance(Vec3 p) {
   return std::min(d, jaw);
 }
 
+// The skull is laid over the bust: it is seen through the bust's camera and placed and sized so
+// that its orbits sit on the bust's eyes, its nose opening on the nose and its teeth on the mouth.
+const Vec3 kSkullOffset{0.0f, 0.09f, -0.02f};
+const float kSkullScale = 1.04f;
+float placed_skull_distance(Vec3 p) {
+  return skull_distance((p - kSkullOffset) / kSkullScale) * kSkullScale;
+}
+
 } // namespace
 
 Image make_cranium() {
   Image im = make_image(kFrameW, kFrameH);
-  Camera cam = make_camera({1.4f, 0.35f, 4.2f}, {0.02f, -0.2f, 0.0f}, 36.0f, 4.0f / 3.0f);
+  Camera cam = make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
   Vec3 key = normalize({-0.5f, 0.7f, 0.6f});
   fill(im, [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);
-    Hit h = trace_bounded(skull_distance, cam.eye, rd, {0, -0.1f, 0.05f}, 1.5f);
+    Hit h = trace_bounded(placed_skull_distance, cam.eye, rd,
+                          kSkullOffset + Vec3{0, -0.1f, 0.05f} * kSkullScale, 1.5f * kSkullScale);
     if (!h.found)
       return Vec3{0, 0, 0}; // black is where the frame stays as it is
-    float ao = ambient_occlusion(skull_distance, h.p, h.n, 0.3f);
-    float sh = soft_shadow(skull_distance, h.p + h.n * 0.01f, key, 0.02f, 4.0f, 10.0f, 40);
+    float ao = ambient_occlusion(placed_skull_distance, h.p, h.n, 0.3f);
+    float sh = soft_shadow(placed_skull_distance, h.p + h.n * 0.01f, key, 0.02f, 4.0f, 10.0f, 40);
     float diffuse = clamp01((dot(h.n, key) + 0.15f) / 1.15f) * sh;
     // Deep in the orbits and the nose the light does not reach.
     // Measured as how far behind the face a point lies within each opening's outline.
-    Vec3 q{std::fabs(h.p.x), h.p.y, h.p.z};
+    Vec3 s = (h.p - kSkullOffset) / kSkullScale;
+    Vec3 q{std::fabs(s.x), s.y, s.z};
     float ox = (q.x - 0.24f) / 0.165f, oy = (q.y + 0.02f) / 0.155f;
-    float orbit = smoothstep(1.1f, 0.6f, ox * ox + oy * oy) * smoothstep(0.66f, 0.45f, h.p.z);
-    float nx = q.x / 0.1f, ny = (h.p.y + 0.32f) / 0.14f;
-    float nose = smoothstep(1.1f, 0.6f, nx * nx + ny * ny) * smoothstep(0.8f, 0.6f, h.p.z);
+    float orbit = smoothstep(1.1f, 0.6f, ox * ox + oy * oy) * smoothstep(0.66f, 0.45f, s.z);
+    float nx = q.x / 0.1f, ny = (s.y + 0.32f) / 0.14f;
+    float nose = smoothstep(1.1f, 0.6f, nx * nx + ny * ny) * smoothstep(0.8f, 0.6f, s.z);
     float cavity = 1.0f - 0.85f * std::max(orbit, nose);
-    float porous = 0.92f + 0.08f * fbm3(h.p * 20.0f, 2, 9u);
+    float porous = 0.92f + 0.08f * fbm3(s * 20.0f, 2, 9u);
     Vec3 bone = Vec3{0.95f, 0.9f, 0.8f} * porous;
     float specular = std::pow(std::max(dot(h.n, normalize(key - rd)), 0.0f), 20.0f) * sh;
     return bone * ((0.85f * diffuse + 0.25f) * ao * cavity) +
