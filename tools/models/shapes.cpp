@@ -109,7 +109,7 @@ TriMesh fish() {
     float anal = std::max({96 - p.y + 0.35f * (p.z - 96), p.y - 130, 96 - p.z, p.z - 134});
     d = smin(d, smax(anal, m.x - 3.2f, 1.5f), 5);
     // Paired fins: pelvic fins under the belly, pectoral fins behind the gills, swept back.
-    Vec3 pelvic = rotate_x(Vec3{m.x - 12, p.y - 90, p.z - 42}, 0.5f);
+    Vec3 pelvic = rotate_x(Vec3{m.x - 13, p.y - 96, p.z - 58}, 0.25f);
     d = smin(d, sd_ellipsoid(pelvic, {0, 0, 14}, {3.2f, 7, 22}), 4);
     Vec3 side = rotate_x(Vec3{m.x - 21, p.y - 140, p.z - 14}, 0.6f);
     d = smin(d, sd_ellipsoid(rotate_z(side, 0.35f), {0, 0, 18}, {3.4f, 10, 28}), 4);
@@ -241,16 +241,27 @@ TriMesh cross_beams() {
   return c;
 }
 
+// The mirrored head reflects the stones' dark sides in every fold that faces them, so its
+// features are softened halfway towards plain rounded forms and its hair is a smooth cap.
 TriMesh nero_head() {
   Field f = [](Vec3 p) {
-    float d = head(p, 0.08f);
+    float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
+    plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
+    float d = 0.5f * head(p, 0) + 0.5f * plain;
+    float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
+    cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
+    d = smin(d, cap, 0.25f);
     d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.4f, 0.46f), 0.15f);
     // A short draped chest, cut flat underneath, as classical busts are.
     d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.45f);
     return smax(d, -(p.y + 3.0f), 0.03f);
   };
-  return polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {},
-                             3);
+  TriMesh mesh = polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f),
+                                     4358, {}, 3);
+  // The glints sit on vertices: scattered, they do not line up into streaks.
+  relax(mesh, f, 2);
+  jitter(mesh, f, 0.35f, 6);
+  return mesh;
 }
 
 struct Stone {
