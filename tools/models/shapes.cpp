@@ -173,7 +173,8 @@ TriMesh bust() {
     d = smax(d, -(p.y + 2.4f), 0.05f);
     d = smin(d, sd_cylinder_y(p, {0, -2.62f, 0.15f}, 0.5f, 0.25f, 0.06f), 0.08f);
     d = smin(d, sd_cylinder_y(p, {0, -2.88f, 0.15f}, 0.75f, 0.12f, 0.05f), 0.05f);
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.35f, p.y - kRingHeight) - 0.07f;
+    // Thick enough to melt as a band of liquid metal rather than sway as a wire.
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.3f, (p.y - kRingHeight) * 0.6f) - 0.14f;
     d = std::min(d, ring);
     return d;
   };
@@ -303,11 +304,17 @@ TriMesh stones() {
 
 TriMesh textured_head() {
   Field f = [](Vec3 p) {
-    float d = head(p, 0.04f);
+    // The camera comes close to the face: its sockets and folds are softened a third of the way
+    // to plain forms, so that their light and shade change gently across the triangles.
+    float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
+    plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
+    float d = 0.67f * head(p, 0.04f) + 0.33f * plain;
     return smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -0.85f, 0.2f}, 0.3f, 0.3f), 0.12f);
   };
+  // A tenth over the usual count, spent evenly by relaxing after the simplification.
   TriMesh mesh =
-      polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f), 3578, {}, 3);
+      polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f), 3900, {}, 3);
+  relax(mesh, f, 3);
   return mesh;
 }
 
