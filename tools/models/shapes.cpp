@@ -79,7 +79,7 @@ TriMesh fish() {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
     // Trunk, with a full, broad belly under its front half.
     float d = sd_ellipsoid(p, {0, 166, 22}, {25, 84, 100});
-    d = smin(d, sd_ellipsoid(p, {0, 122, 10}, {27, 40, 62}), 24);
+    d = smin(d, sd_round_box(p, {0, 116, 14}, {26, 32, 44}, 16), 20);
     // Head, riding high in front of the trunk, narrowing to a rounded snout.
     d = smin(d, sd_ellipsoid(p, {0, 200, -48}, {22, 44, 52}), 18);
     d = smin(d, sd_round_cone(p, {0, 208, -62}, {0, 216, -91}, 26, 11), 10);
@@ -257,8 +257,8 @@ TriMesh nero_head() {
     d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.45f);
     return smax(d, -(p.y + 3.0f), 0.03f);
   };
-  TriMesh mesh = polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f),
-                                     4358, {}, 3);
+  TriMesh mesh =
+      polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {}, 3);
   // The glints sit on vertices: scattered, they do not line up into streaks.
   relax(mesh, f, 2);
   jitter(mesh, f, 0.35f, 6);
