@@ -22,7 +22,7 @@ const ModelRecipe model_recipes[kModelCount] = {
      true,
      false,
      {{-295.2f, -39.0f, -319.5f}, {322.2f, 337.1f, 333.8f}}},
-    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 7.0f}, {105.4f, 104.0f, 42.5f}}},
+    {"jeesus", 8954, 17958, false, true, true, {{-106.0f, -111.5f, 7.0f}, {106.0f, 95.5f, 43.1f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
@@ -194,16 +194,16 @@ TriMesh figure() {
     // Head bowed forward and sunk onto the right shoulder, clear of the point behind the neck
     // that the light rays stream from: seen from there the head shows its whole outline.
     constexpr Vec3 kNape = {0, 74, 21};
-    Vec3 h = rotate_x(rotate_z(p - kNape, 0.9f), -0.6f) + kNape;
+    Vec3 h = rotate_x(rotate_z(p - kNape, 1.1f), -0.7f) + kNape;
     Vec3 hm = {std::fabs(h.x), h.y, h.z};
     float d = sd_ellipsoid(h, {0, 99, 22}, {11, 14, 12});
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 96, 19}, {14, 18, 12}) - 0.4f * value_noise(h * 0.3f, 3);
+    float hair = sd_ellipsoid(h, {0, 98, 19}, {12, 16, 12});
     hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
     d = smin(d, hair, 2);
-    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
+    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 5.8f), 4); // neck
     // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
     // over the front of the figure.
     d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
