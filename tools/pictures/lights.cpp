@@ -152,7 +152,9 @@ Image make_sumu() {
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
     float fall = 1.0f - smoothstep(0.2f, 0.98f, p.r);
-    float i = fall * (0.33f + 0.15f * cloud + 0.06f * wisp);
+    // Dim on the whole, for the rays that stack over one another, with one soft bright middle:
+    // what faces the camera head-on catches it.
+    float i = fall * (0.24f + 0.12f * cloud + 0.05f * wisp) + 0.28f * gauss(p.r * p.r, 0.15f);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
   return im;
