@@ -201,7 +201,7 @@ TriMesh figure() {
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
     float hair = sd_ellipsoid(h, {0, 98, 19}, {12, 16, 12});
-    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
+    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 6); // leaves the face free
     d = smin(d, hair, 2);
     d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 5.8f), 4); // neck
     // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
@@ -232,15 +232,50 @@ TriMesh block(Vec3 lo, Vec3 hi) {
   return b;
 }
 
+// A beam whose front edges are chamfered back by `bevel`: 12 corners and 20 outward triangles.
+// Under one normal per triangle the four chamfers each catch their own tone of the mirror, so
+// the beam's front reads as a hewn face with thickness behind it rather than a flat sheet.
+TriMesh bevelled_beam(Vec3 lo, Vec3 hi, float bevel) {
+  TriMesh b;
+  const float xs[4] = {lo.x, hi.x, hi.x, lo.x}, ys[4] = {lo.y, lo.y, hi.y, hi.y};
+  const float in_x[4] = {bevel, -bevel, -bevel, bevel}, in_y[4] = {bevel, bevel, -bevel, -bevel};
+  for (int k = 0; k < 4; ++k) // back
+    b.positions.push_back({xs[k], ys[k], lo.z});
+  for (int k = 0; k < 4; ++k) // where the sides meet the chamfer
+    b.positions.push_back({xs[k], ys[k], hi.z - bevel});
+  for (int k = 0; k < 4; ++k) // the front face, inset
+    b.positions.push_back({xs[k] + in_x[k], ys[k] + in_y[k], hi.z});
+  b.faces = {{0, 3, 2}, {0, 2, 1}, {8, 9, 10}, {8, 10, 11}};
+  for (int k = 0; k < 4; ++k) {
+    int n = (k + 1) % 4;
+    b.faces.push_back({k, n, 4 + n});
+    b.faces.push_back({k, 4 + n, 4 + k});
+    b.faces.push_back({4 + k, 4 + n, 8 + n});
+    b.faces.push_back({4 + k, 8 + n, 8 + k});
+  }
+  return b;
+}
+
+// A plinth whose sides slope in towards its top, as a cut stone base does.
+TriMesh plinth(Vec3 lo, Vec3 hi, float slope) {
+  TriMesh b = block(lo, hi);
+  for (Vec3 &p : b.positions)
+    if (p.y == hi.y) {
+      p.x += p.x < 0 ? slope : -slope;
+      if (p.z == lo.z)
+        p.z += slope;
+    }
+  return b;
+}
+
 TriMesh cross_beams() {
   TriMesh c;
   constexpr float kBack = -59.6f, kFront = 0.4f;
-  append_mesh(c, block({-45, -109.6f, kBack}, {45, -85, kFront})); // footing
-  append_mesh(c, block({-30, -85, kBack}, {30, 50, kFront}));      // upright
-  append_mesh(c, block({-30, 50, kBack}, {30, 110, kFront}));      // crossing
-  append_mesh(c, block({-30, 110, kBack}, {30, 160.4f, kFront}));  // head of the upright
-  append_mesh(c, block({-100, 50, kBack}, {-30, 110, kFront}));    // left arm
-  append_mesh(c, block({30, 50, kBack}, {100, 110, kFront}));      // right arm
+  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8));       // footing
+  append_mesh(c, bevelled_beam({-30, -85, kBack}, {30, 160.4f, kFront}, 6)); // upright
+  // The arms reach a little into the upright, so no seam opens where they meet it.
+  append_mesh(c, bevelled_beam({-100, 52, kBack + 3}, {-24, 108, kFront - 2}, 5)); // left arm
+  append_mesh(c, bevelled_beam({24, 52, kBack + 3}, {100, 108, kFront - 2}, 5));   // right arm
   return c;
 }
 
