@@ -22,7 +22,7 @@ const ModelRecipe model_recipes[kModelCount] = {
      true,
      false,
      {{-295.2f, -39.0f, -319.5f}, {322.2f, 337.1f, 333.8f}}},
-    {"jeesus", 8954, 17958, false, true, true, {{-106.0f, -111.5f, 7.0f}, {106.0f, 95.5f, 43.1f}}},
+    {"jeesus", 8954, 17958, false, true, true, {{-106.0f, -111.5f, 7.0f}, {106.0f, 95.5f, 42.5f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
