@@ -151,7 +151,7 @@ Image make_sumu() {
     Polar p = centred(u, v);
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
-    float fall = 1.0f - smoothstep(0.35f, 0.98f, p.r);
+    float fall = 1.0f - smoothstep(0.2f, 0.98f, p.r);
     // Dim on the whole, for the rays that stack over one another, with one soft bright middle:
     // what faces the camera head-on catches it.
     float i = fall * (0.24f + 0.12f * cloud + 0.05f * wisp) + 0.28f * gauss(p.r * p.r, 0.15f);
