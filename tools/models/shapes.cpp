@@ -22,7 +22,7 @@ const ModelRecipe model_recipes[kModelCount] = {
      true,
      false,
      {{-295.2f, -39.0f, -319.5f}, {322.2f, 337.1f, 333.8f}}},
-    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 7.0f}, {105.4f, 104.0f, 42.5f}}},
+    {"jeesus", 8954, 17958, false, true, true, {{-106.0f, -111.5f, 7.0f}, {106.0f, 95.5f, 42.5f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
@@ -192,16 +192,16 @@ TriMesh figure() {
     // Head bowed forward and sunk onto the right shoulder, clear of the point behind the neck
     // that the light rays stream from: seen from there the head shows its whole outline.
     constexpr Vec3 kNape = {0, 74, 21};
-    Vec3 h = rotate_x(rotate_z(p - kNape, 0.9f), -0.6f) + kNape;
+    Vec3 h = rotate_x(rotate_z(p - kNape, 1.1f), -0.7f) + kNape;
     Vec3 hm = {std::fabs(h.x), h.y, h.z};
     float d = sd_ellipsoid(h, {0, 99, 22}, {11, 14, 12});
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 96, 19}, {14, 18, 12}) - 0.4f * value_noise(h * 0.3f, 3);
-    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
+    float hair = sd_ellipsoid(h, {0, 98, 19}, {12, 16, 12});
+    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 6); // leaves the face free
     d = smin(d, hair, 2);
-    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
+    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 5.8f), 4); // neck
     // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
     // over the front of the figure.
     d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
@@ -230,15 +230,50 @@ TriMesh block(Vec3 lo, Vec3 hi) {
   return b;
 }
 
+// A beam whose front edges are chamfered back by `bevel`: 12 corners and 20 outward triangles.
+// Under one normal per triangle the four chamfers each catch their own tone of the mirror, so
+// the beam's front reads as a hewn face with thickness behind it rather than a flat sheet.
+TriMesh bevelled_beam(Vec3 lo, Vec3 hi, float bevel) {
+  TriMesh b;
+  const float xs[4] = {lo.x, hi.x, hi.x, lo.x}, ys[4] = {lo.y, lo.y, hi.y, hi.y};
+  const float in_x[4] = {bevel, -bevel, -bevel, bevel}, in_y[4] = {bevel, bevel, -bevel, -bevel};
+  for (int k = 0; k < 4; ++k) // back
+    b.positions.push_back({xs[k], ys[k], lo.z});
+  for (int k = 0; k < 4; ++k) // where the sides meet the chamfer
+    b.positions.push_back({xs[k], ys[k], hi.z - bevel});
+  for (int k = 0; k < 4; ++k) // the front face, inset
+    b.positions.push_back({xs[k] + in_x[k], ys[k] + in_y[k], hi.z});
+  b.faces = {{0, 3, 2}, {0, 2, 1}, {8, 9, 10}, {8, 10, 11}};
+  for (int k = 0; k < 4; ++k) {
+    int n = (k + 1) % 4;
+    b.faces.push_back({k, n, 4 + n});
+    b.faces.push_back({k, 4 + n, 4 + k});
+    b.faces.push_back({4 + k, 4 + n, 8 + n});
+    b.faces.push_back({4 + k, 8 + n, 8 + k});
+  }
+  return b;
+}
+
+// A plinth whose sides slope in towards its top, as a cut stone base does.
+TriMesh plinth(Vec3 lo, Vec3 hi, float slope) {
+  TriMesh b = block(lo, hi);
+  for (Vec3 &p : b.positions)
+    if (p.y == hi.y) {
+      p.x += p.x < 0 ? slope : -slope;
+      if (p.z == lo.z)
+        p.z += slope;
+    }
+  return b;
+}
+
 TriMesh cross_beams() {
   TriMesh c;
   constexpr float kBack = -59.6f, kFront = 0.4f;
-  append_mesh(c, block({-45, -109.6f, kBack}, {45, -85, kFront})); // footing
-  append_mesh(c, block({-30, -85, kBack}, {30, 50, kFront}));      // upright
-  append_mesh(c, block({-30, 50, kBack}, {30, 110, kFront}));      // crossing
-  append_mesh(c, block({-30, 110, kBack}, {30, 160.4f, kFront}));  // head of the upright
-  append_mesh(c, block({-100, 50, kBack}, {-30, 110, kFront}));    // left arm
-  append_mesh(c, block({30, 50, kBack}, {100, 110, kFront}));      // right arm
+  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8));       // footing
+  append_mesh(c, bevelled_beam({-30, -85, kBack}, {30, 160.4f, kFront}, 6)); // upright
+  // The arms reach a little into the upright, so no seam opens where they meet it.
+  append_mesh(c, bevelled_beam({-100, 52, kBack + 3}, {-24, 108, kFront - 2}, 5)); // left arm
+  append_mesh(c, bevelled_beam({24, 52, kBack + 3}, {100, 108, kFront - 2}, 5));   // right arm
   return c;
 }
 
