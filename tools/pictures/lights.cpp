@@ -145,16 +145,17 @@ Image make_pallo() {
 
 Image make_sumu() {
   // Seen through sphere-map coordinates from six capture views at once, so it must change
-  // slowly everywhere: a broad, flat-topped glow with a gentle cloudiness, no steep ramps.
+  // slowly everywhere: a broad, flat plateau with a gentle cloudiness and a soft rim, no steep
+  // ramps and no hot middle (a wall facing the camera samples the middle, and the cross's rays
+  // stack it where they meet). The plateau reaches far out, so the silhouette's mist sprite
+  // still glows past the head's outline for the rays to smear.
   Image im = make_image(256, 256);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
-    float fall = 1.0f - smoothstep(0.2f, 0.98f, p.r);
-    // Dim on the whole, for the rays that stack over one another, with one soft bright middle:
-    // what faces the camera head-on catches it.
-    float i = fall * (0.24f + 0.12f * cloud + 0.05f * wisp) + 0.28f * gauss(p.r * p.r, 0.15f);
+    float fall = 1.0f - smoothstep(0.3f, 0.98f, p.r);
+    float i = fall * (0.25f + 0.08f * cloud + 0.03f * wisp) + 0.1f * gauss(p.r * p.r, 0.2f);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
   return im;
