@@ -145,10 +145,9 @@ Image make_pallo() {
 
 Image make_sumu() {
   // Seen through sphere-map coordinates from six capture views at once, so it must change
-  // slowly everywhere: a broad, flat plateau with a gentle cloudiness and a soft rim, no steep
-  // ramps and no hot middle (a wall facing the camera samples the middle, and the cross's rays
-  // stack it where they meet). The plateau reaches far out, so the silhouette's mist sprite
-  // still glows past the head's outline for the rays to smear.
+  // slowly everywhere: a broad plateau with a gentle cloudiness, no steep ramps and only a
+  // faint middle (a wall of the hall facing the camera samples the middle). The cross's rays
+  // run down whole columns of it and stack where they fan out, which sets its overall level.
   Image im = make_image(256, 256);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);

@@ -152,7 +152,8 @@ Image make_salty() {
         float g = grain(u, v, size, 36u);
         Surface p;
         p.height = 9.0f * ridge - 7.0f * crack + 2.0f * fine + 1.5f * crust + 0.4f * g;
-        Vec3 white{0.84f, 0.84f, 0.82f}, shade{0.7f, 0.72f, 0.75f}; // headroom for the white fog and glow
+        // Salt white held near 215 at most: the white fog and the glow lift it further.
+        Vec3 white{0.84f, 0.84f, 0.82f}, shade{0.7f, 0.72f, 0.75f};
         p.albedo = mix(white, shade, clamp01(0.35f + 0.5f * crust)) * (0.94f + 0.06f * g);
         p.albedo = mix(p.albedo, Vec3{0.42f, 0.43f, 0.46f}, crack * 0.85f);
         p.occlusion = 1.0f - 0.25f * crack;
