@@ -103,6 +103,9 @@ int platform_run_setup_dialog(DialogChoice *choice) {
     gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr))
       return -1;
+    // GdkWaylandDisplay or GdkX11Display: which desktop the dialog is on (VELK_REPORT_DRIVERS=1).
+    if (g_getenv("VELK_REPORT_DRIVERS"))
+      fprintf(stderr, "velk: dialog display %s\n", G_OBJECT_TYPE_NAME(gdk_display_get_default()));
     initialised = true;
   }
   DialogRun run = {};

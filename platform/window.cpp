@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <csignal>
+#include <cstdio>
 
 static SDL_Window *sdl_window = nullptr;
 static SDL_GLContext sdl_context = nullptr;
@@ -24,6 +25,11 @@ bool platform_video_init(bool offscreen) {
     return true;
   if (offscreen && !SDL_getenv("SDL_VIDEODRIVER"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  // SDL 2 takes X11 first wherever both are there, which on a Wayland desktop is Xwayland: a
+  // scaled, unsynchronised copy of the show. Its own compositor draws it natively.
+  const char *wayland = SDL_getenv("WAYLAND_DISPLAY");
+  if (!offscreen && !SDL_getenv("SDL_VIDEODRIVER") && wayland && *wayland)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (!offscreen)
@@ -43,6 +49,9 @@ bool platform_video_init(bool offscreen) {
     SDL_SetError("no X11 or Wayland display is available");
     return false;
   }
+  // Which desktop the show is on, for whoever asks (VELK_REPORT_DRIVERS=1).
+  if (SDL_getenv("VELK_REPORT_DRIVERS"))
+    fprintf(stderr, "velk: video driver %s\n", driver ? driver : "(none)");
   signal(SIGINT, on_signal);
   signal(SIGTERM, on_signal);
   video_ready = true;
