@@ -18,8 +18,10 @@ packages=(
 case "${1:-}" in
   "") ;;
   # libFuzzer and its sanitizer runtimes; the memory check; the Debian package's checkers and
-  # the clean Debian system it is installed into; a headless Wayland compositor.
-  --full) packages+=(clang libclang-rt-14-dev valgrind lintian appstream debootstrap weston) ;;
+  # the clean Debian system it is installed into; a headless Wayland compositor and the
+  # headers for the seat module that the Wayland tests give it.
+  --full) packages+=(clang libclang-rt-14-dev valgrind lintian appstream debootstrap weston
+    libweston-10-dev) ;;
   *) echo "usage: $0 [--full]" >&2; exit 2 ;;
 esac
 
