@@ -244,6 +244,9 @@ TEST(CleanRoom, InstallsFromTheArchiveAloneRendersAndPurges) {
   for (const char *tool : {"debootstrap", "unshare", "chroot", "wget"})
     ASSERT_EQ(run_in("/", std::string("command -v ") + tool).status, 0)
         << tool << " is not installed (scripts/install-deps.sh --full installs debootstrap)";
+  if (run_in("/", root_cmd + "unshare --mount --pid --fork true").status != 0)
+    GTEST_SKIP() << "no mount and process namespaces here (unshare failed), which keep the "
+                    "chroot's /proc from outliving it";
   std::string archive = archive_address();
   if (archive.empty())
     GTEST_SKIP() << "this machine's apt sources name no archive of Debian " << kSuite;
