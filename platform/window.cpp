@@ -25,8 +25,8 @@ bool platform_video_init(bool offscreen) {
     return true;
   if (offscreen && !SDL_getenv("SDL_VIDEODRIVER"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  // SDL 2 takes X11 first wherever both are there, which on a Wayland desktop is Xwayland: a
-  // scaled, unsynchronised copy of the show. Its own compositor draws it natively.
+  // SDL 2 takes X11 first wherever both are there, which on a Wayland desktop means drawing
+  // through Xwayland; the show goes to the compositor itself instead.
   const char *wayland = SDL_getenv("WAYLAND_DISPLAY");
   if (!offscreen && !SDL_getenv("SDL_VIDEODRIVER") && wayland && *wayland)
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland,x11");
