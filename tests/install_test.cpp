@@ -290,7 +290,11 @@ TEST(CleanRoom, InstallsFromTheArchiveAloneRendersAndPurges) {
   std::string deb_name = "velk_" VELK_VERSION "_" + arch_name + ".deb";
 
   started = std::chrono::steady_clock::now();
-  RemovedOnExit root{root_cmd, make_temp_dir("clean-room")};
+  // In the build folder, so that a run killed before its end leaves its system where the
+  // next one removes it.
+  RemovedOnExit root{root_cmd, cache + "/root"};
+  run_in("/", root_cmd + "rm -rf --one-file-system " + shell_quoted(root.path));
+  ASSERT_EQ(run_in("/", "mkdir " + shell_quoted(root.path)).status, 0);
   Result unpack =
       run_in("/", root_cmd + "tar -C " + shell_quoted(root.path) + " --numeric-owner -xpf " +
                       shell_quoted(base) + " && " + root_cmd + "cp /etc/resolv.conf " +
