@@ -134,6 +134,7 @@ size_t count_pixels(const Picture &picture,
 struct ShowWindow {
   unsigned width = 0, height = 0;
   double black_share_on_top = 0;
+  size_t warm = 0; // pixels of the scene, which the black loading screen has none of
 };
 
 bool black(const unsigned char *p) {
@@ -145,7 +146,8 @@ ShowWindow find_show_window(const Picture &picture) {
   for (unsigned y = 0; y < picture.height; y++)
     for (unsigned x = 0, run = 0; x < picture.width; x++) {
       const unsigned char *p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
-      run = black(p) || p[0] - p[2] > 40 ? run + 1 : 0;
+      bool warm = p[0] - p[2] > 40;
+      run = black(p) || warm ? run + 1 : 0;
       if (run >= 100) {
         x0 = std::min(x0, x + 1 - run), y0 = std::min(y0, y);
         x1 = std::max(x1, x), y1 = std::max(y1, y);
@@ -161,6 +163,11 @@ ShowWindow find_show_window(const Picture &picture) {
     for (unsigned x = x0; x <= x1; x++)
       dark += black(&picture.rgb[(size_t(y) * picture.width + x) * 3]);
   window.black_share_on_top = double(dark) / (60.0 * window.width);
+  for (unsigned y = y0; y <= y1; y++)
+    for (unsigned x = x0; x <= x1; x++) {
+      const unsigned char *p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+      window.warm += p[0] - p[2] > 40;
+    }
   return window;
 }
 
@@ -259,11 +266,13 @@ TEST_F(Wayland, ShowPlaysToItsEndThroughSdlsWaylandDriver) {
       {VELK_BINARY, "--no-dialog", "--windowed", "--nosound", "--start", "35", "--data", VELK_DATA},
       client_env(), work_dir, log);
   ASSERT_GT(velk, 0);
-  // Once the show is up, its window: 640x480, the picture band between two black bars.
+  // Once the show is up, its window: 640x480, the closing's warm picture in the band between
+  // two black bars.
+  const size_t kScene = 640 * 360 / 10;
   ShowWindow window;
   int status = -1;
   while (status == -1 && Clock::now() < started + std::chrono::seconds(120)) {
-    if (window.black_share_on_top < 0.99 &&
+    if ((window.black_share_on_top < 0.99 || window.warm < kScene) &&
         read_text(log).find("video driver") != std::string::npos)
       window = find_show_window(screenshot("show.png"));
     status = wait_for(velk, 1.0);
@@ -279,11 +288,12 @@ TEST_F(Wayland, ShowPlaysToItsEndThroughSdlsWaylandDriver) {
   EXPECT_EQ(window.width, 640u) << "the show never appeared whole on the compositor's screen";
   EXPECT_EQ(window.height, 480u);
   EXPECT_GE(window.black_share_on_top, 0.99) << "the letterbox bar is not black";
+  EXPECT_GE(window.warm, kScene) << "the scene never appeared in the window";
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   EXPECT_GT(seconds, 7.0) << "the last pattern is 7.5 s long";
   printf("show under Wayland: %.1f s; its window on the compositor's screen %ux%u, its top bar "
-         "%.1f %% black\n",
-         seconds, window.width, window.height, 100 * window.black_share_on_top);
+         "%.1f %% black, %zu pixels of the scene\n",
+         seconds, window.width, window.height, 100 * window.black_share_on_top, window.warm);
 }
 
 // The dialog opens through GTK's Wayland backend: its window, in Adwaita's light grey, on the
