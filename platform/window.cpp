@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 static SDL_Window *sdl_window = nullptr;
@@ -31,8 +32,10 @@ static bool wayland_reachable() {
   return (socket && *socket) || (name && name[0] == '/') || (runtime && runtime[0] == '/');
 }
 
-// Every video driver SDL has, in its own order, less Wayland where it cannot connect; the
-// user's SDL_VIDEODRIVER, when set, is left to stand.
+// Every video driver SDL has, in its own order, less Wayland where it cannot connect, and
+// Wayland first where a Wayland display is named: SDL 2 takes X11 first wherever both are
+// there, which on a Wayland desktop means drawing through Xwayland. The user's
+// SDL_VIDEODRIVER, when set, is left to stand.
 static void choose_video_drivers(const char *first) {
   if (SDL_getenv("SDL_VIDEODRIVER"))
     return;
@@ -40,11 +43,13 @@ static void choose_video_drivers(const char *first) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, first);
     return;
   }
-  if (wayland_reachable()) {
+  const char *socket = SDL_getenv("WAYLAND_SOCKET"), *display = SDL_getenv("WAYLAND_DISPLAY");
+  bool reachable = wayland_reachable();
+  if (reachable && !(socket && *socket) && !(display && *display)) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
     return;
   }
-  std::string list;
+  std::string list = reachable ? "wayland" : "";
   for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
     const char *name = SDL_GetVideoDriver(i);
     if (SDL_strcmp(name, "wayland") == 0)
@@ -79,6 +84,9 @@ bool platform_video_init(bool offscreen) {
     SDL_SetError("no X11 or Wayland display is available");
     return false;
   }
+  // Which desktop the show is on, for whoever asks (VELK_REPORT_DRIVERS=1).
+  if (SDL_getenv("VELK_REPORT_DRIVERS"))
+    fprintf(stderr, "velk: video driver %s\n", driver ? driver : "(none)");
   signal(SIGINT, on_signal);
   signal(SIGTERM, on_signal);
   video_ready = true;

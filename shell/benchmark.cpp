@@ -27,7 +27,7 @@
 
 namespace {
 
-const double SHOW_MS = 36 * 7500.0; // the timeline's 36 patterns
+const double SHOW_MS = SHOW_PATTERNS * PATTERN_MS;
 
 struct FrameTime {
   double show_ms;
@@ -77,7 +77,7 @@ bool write_csv(const std::string &path, const std::vector<FrameTime> &frames) {
   fprintf(f, "frame,show_s,demo_time,scene,frame_ms,cpu_ms\n");
   for (size_t i = 0; i < frames.size(); i++)
     fprintf(f, "%zu,%.4f,%.5f,%s,%.3f,%.3f\n", i, frames[i].show_ms / 1000.0,
-            frames[i].show_ms / 7500.0, scene_name(frames[i].scene), frames[i].ms,
+            frames[i].show_ms / PATTERN_MS, scene_name(frames[i].scene), frames[i].ms,
             frames[i].cpu_ms);
   return fclose(f) == 0;
 }

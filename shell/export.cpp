@@ -7,6 +7,7 @@
 #include "debug/screenshot.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "scenes/timeline.h"
 #include "shell/offline.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
@@ -116,7 +117,7 @@ std::vector<std::string> encoder_command(const std::vector<std::string> &input, 
   std::string video_filter = "trim=end_frame=" + std::to_string(frames);
   if (filter)
     video_filter += std::string(",") + filter;
-  const std::vector<std::string> rest = {"-i",        data_path("demo3.ogg"),
+  const std::vector<std::string> rest = {"-i",        data_path(SHOW_MUSIC),
                                          "-map",      "0:v",
                                          "-map",      "1:a",
                                          "-vf",       video_filter,
@@ -203,7 +204,7 @@ std::string frame_file(const std::string &dir, int n) {
 
 // The music's length, read on the offline output without opening a window.
 long music_length_ms() {
-  start_music(data_path("demo3.ogg").c_str(), 128.0f, false);
+  start_music(data_path(SHOW_MUSIC).c_str(), SHOW_TEMPO, false);
   long ms = sound_length_ms();
   stop_music();
   return ms;

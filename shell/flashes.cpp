@@ -21,8 +21,6 @@
 
 namespace {
 
-const double PATTERN_MS = 7500; // 16 beats at 128 beats per minute
-
 std::string when(int frame, int fps) {
   const double s = (double)frame / fps;
   char buf[64];

@@ -5,6 +5,7 @@
 #include "debug/screenshot.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
+#include "scenes/timeline.h"
 #include "shell/keys.h"
 #include "shell/offline.h"
 #include "shell/setup.h"
@@ -144,7 +145,7 @@ bool read_frame_range(const std::string &text, int *first, int *last) {
 
 // The files a data folder must hold to be taken without --data: every picture and the music.
 std::vector<std::string> show_data_files() {
-  std::vector<std::string> files = {"demo3.ogg"};
+  std::vector<std::string> files = {SHOW_MUSIC};
   for (const PictureEntry &e : picture_table) {
     files.push_back(e.file);
     if (e.alpha_file)
@@ -176,7 +177,7 @@ int render_frames(const RenderRequest &request, const std::vector<double> &times
   start_show(false);
   // Drawn all the same (the black after the show, or a scene of the timeline where the music is
   // short), but such a frame is not one that the show plays.
-  const double end_pattern = sound_length_ms() / 7500.0;
+  const double end_pattern = sound_length_ms() / PATTERN_MS;
   for (size_t i = 0; i < times.size(); i++)
     if (times[i] > end_pattern)
       fprintf(stderr,
@@ -184,7 +185,7 @@ int render_frames(const RenderRequest &request, const std::vector<double> &times
               "show never reaches\n",
               request.times[i].c_str(), end_pattern);
   for (size_t i = 0; i < times.size(); i++) {
-    draw_offline_frame(times[i] * 7500.0);
+    draw_offline_frame(times[i] * PATTERN_MS);
     std::string path = request.out_dir + "/frame_" + request.times[i] + ".png";
     if (!capture_frame_png(path, screen_width, screen_height))
       fatal_error(path + ": cannot be written");
