@@ -283,13 +283,19 @@ TriMesh nero_head() {
   Field f = [](Vec3 p) {
     float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.5f * head(p, 0) + 0.5f * plain;
+    float d = 0.3f * head(p, 0) + 0.7f * plain;
+    // The brow and the nose as convex swellings of their own, so the face reads without folds.
+    d = smin(d, sd_round_cone(p, {0, 0.14f, -0.7f}, {0, -0.22f, -0.86f}, 0.07f, 0.1f), 0.2f);
+    d = smin(d, sd_ellipsoid(p, {0, 0.2f, -0.55f}, {0.5f, 0.14f, 0.2f}), 0.2f);
+    d = smin(d, sd_ellipsoid(p, {0, -0.62f, -0.55f}, {0.22f, 0.16f, 0.16f}), 0.2f); // chin
     float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
     cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
-    d = smin(d, cap, 0.25f);
-    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.4f, 0.46f), 0.15f);
+    d = smin(d, cap, 0.3f);
+    // Wide fillets where the jaw meets the neck and the neck the chest: a tight crease there
+    // mirrors the ground and the stones' feet as a dark line.
+    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.42f, 0.5f), 0.4f);
     // A short draped chest, cut flat underneath, as classical busts are.
-    d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.45f);
+    d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.75f);
     return smax(d, -(p.y + 3.0f), 0.03f);
   };
   TriMesh mesh =
@@ -302,14 +308,20 @@ TriMesh nero_head() {
 
 struct Stone {
   float x, z, half_x, half_z, top, lean;
+  bool dome;
 };
 
+// The one light stands high over +x, +z: a side that faces away from it horizontally is left
+// black, and the mirrored head shows the sides of the stones that face it. The tall stones stand
+// on the head's -x side, where the side they turn to it is lit; on the +x side the stones are
+// low domes whose surface the head sees from above, sloped enough to catch the light all round.
 // The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
 // -60, on the left): the tall stones stand inside or beyond those rings, the ones under the
 // rings stay low.
 constexpr Stone kStones[] = {
-    {-132, 6, 13, 14, 97, -0.03f}, {-108, -22, 11, 14, -90, 0.05f}, {0, 0, 30, 30, -66, 0.0f},
-    {46, -12, 11, 13, 30, 0.06f},  {70, 26, 10, 12, -30, 0.08f},    {96, 6, 14, 17, -45, -0.05f},
+    {-132, 6, 13, 14, 97, -0.03f, false}, {-108, -22, 11, 14, -90, 0.05f, false},
+    {0, 0, 30, 30, -66, 0.0f, false},     {46, -12, 20, 20, -45, 0.0f, true},
+    {72, 24, 13, 13, -55, 0.0f, true},    {94, 4, 14, 16, -62, 0.0f, true},
 };
 
 TriMesh stones() {
@@ -320,14 +332,21 @@ TriMesh stones() {
       float height = s.top + 100.7f;
       Vec3 q = p - Vec3{s.x, -100.7f, s.z};
       q = rotate_z(q, s.lean);
-      // Tapers towards a rounded top.
-      float along = std::clamp(q.y / height, 0.0f, 1.0f);
-      float taper = 1.0f - 0.3f * along * along;
-      Vec3 r = {q.x / taper, q.y, q.z / taper};
-      float box = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z},
-                               std::min(s.half_x, s.half_z) * 0.45f) *
-                  taper;
-      d = std::min(d, box);
+      float stone;
+      if (s.dome) {
+        // A dome rising from below the ground: its sides slope up at the ground line.
+        float sink = 0.35f * height;
+        stone = sd_ellipsoid(q, {0, -sink, 0}, {s.half_x * 1.25f, height + sink, s.half_z * 1.25f});
+      } else {
+        // Tapers towards a rounded top.
+        float along = std::clamp(q.y / height, 0.0f, 1.0f);
+        float taper = 1.0f - 0.35f * along * along;
+        Vec3 r = {q.x / taper, q.y, q.z / taper};
+        stone = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z},
+                             std::min(s.half_x, s.half_z) * 0.8f) *
+                taper;
+      }
+      d = std::min(d, stone);
     }
     // Weathering: one noise field over the whole row.
     d += 2.2f * fbm(p * 0.06f, 3, 40);
