@@ -358,11 +358,14 @@ TriMesh stones() {
 
 TriMesh textured_head() {
   Field f = [](Vec3 p) {
-    // The camera comes close to the face: its sockets and folds are softened a third of the way
-    // to plain forms, so that their light and shade change gently across the triangles.
+    // The camera comes close to the face: its sockets and folds are softened halfway to plain
+    // forms, so that their light and shade change gently across the triangles.
+    // The face is lifted a little towards the light above the camera, so that its lower half
+    // is lit rather than turned to the ground.
+    p = rotate_x(p, -0.2f);
     float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.67f * head(p, 0.04f) + 0.33f * plain;
+    float d = 0.5f * head(p, 0.04f) + 0.5f * plain;
     return smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -0.85f, 0.2f}, 0.3f, 0.3f), 0.12f);
   };
   // A tenth over the usual count, spent evenly by relaxing after the simplification.
