@@ -230,28 +230,44 @@ TriMesh block(Vec3 lo, Vec3 hi) {
   return b;
 }
 
-// A beam whose front edges are chamfered back by `bevel`: 12 corners and 20 outward triangles.
-// Under one normal per triangle the four chamfers each catch their own tone of the mirror, so
-// the beam's front reads as a hewn face with thickness behind it rather than a flat sheet.
-TriMesh bevelled_beam(Vec3 lo, Vec3 hi, float bevel) {
+// A straight beam of hexagonal section: a flat back, two sides and a front hewn into three broad
+// facets, a narrow middle strip between two slopes. Under one normal per triangle each facet
+// catches its own tone of the mirror, so the beam reads as a solid with modelling rather than a
+// flat panel outlined by thin bevels. `place` turns a point of the section (across, depth) at a
+// position along the beam into the model's coordinates; 12 corners and 20 outward triangles.
+TriMesh hewn_beam(float half_width, float back, float front, float slope, float lo, float hi,
+                  Vec3 (*place)(float across, float depth, float along)) {
+  const float w = half_width, third = half_width / 3;
+  const float section[6][2] = {{-w, back},     {w, back},       {w, front - slope},
+                               {third, front}, {-third, front}, {-w, front - slope}};
   TriMesh b;
-  const float xs[4] = {lo.x, hi.x, hi.x, lo.x}, ys[4] = {lo.y, lo.y, hi.y, hi.y};
-  const float in_x[4] = {bevel, -bevel, -bevel, bevel}, in_y[4] = {bevel, bevel, -bevel, -bevel};
-  for (int k = 0; k < 4; ++k) // back
-    b.positions.push_back({xs[k], ys[k], lo.z});
-  for (int k = 0; k < 4; ++k) // where the sides meet the chamfer
-    b.positions.push_back({xs[k], ys[k], hi.z - bevel});
-  for (int k = 0; k < 4; ++k) // the front face, inset
-    b.positions.push_back({xs[k] + in_x[k], ys[k] + in_y[k], hi.z});
-  b.faces = {{0, 3, 2}, {0, 2, 1}, {8, 9, 10}, {8, 10, 11}};
-  for (int k = 0; k < 4; ++k) {
-    int n = (k + 1) % 4;
-    b.faces.push_back({k, n, 4 + n});
-    b.faces.push_back({k, 4 + n, 4 + k});
-    b.faces.push_back({4 + k, 4 + n, 8 + n});
-    b.faces.push_back({4 + k, 8 + n, 8 + k});
+  for (float along : {lo, hi})
+    for (const auto &c : section)
+      b.positions.push_back(place(c[0], c[1], along));
+  for (int k = 0; k < 6; ++k) {
+    int n = (k + 1) % 6;
+    b.faces.push_back({k, n, 6 + n});
+    b.faces.push_back({k, 6 + n, 6 + k});
+  }
+  for (int k = 1; k < 5; ++k) {
+    b.faces.push_back({0, k + 1, k});
+    b.faces.push_back({6, 6 + k, 6 + k + 1});
+  }
+  // The section is convex: every face turns away from the beam's middle.
+  Vec3 middle = place(0, 0.5f * (back + front), 0.5f * (lo + hi));
+  for (auto &f : b.faces) {
+    Vec3 p0 = b.positions[f[0]], p1 = b.positions[f[1]], p2 = b.positions[f[2]];
+    if (dot(cross(p1 - p0, p2 - p0), p0 - middle) < 0)
+      std::swap(f[1], f[2]);
   }
   return b;
+}
+
+Vec3 upright_point(float across, float depth, float along) {
+  return {across, along, depth};
+}
+Vec3 arm_point(float across, float depth, float along) {
+  return {along, 80 + across, depth};
 }
 
 // A plinth whose sides slope in towards its top, as a cut stone base does.
@@ -269,11 +285,12 @@ TriMesh plinth(Vec3 lo, Vec3 hi, float slope) {
 TriMesh cross_beams() {
   TriMesh c;
   constexpr float kBack = -59.6f, kFront = 0.4f;
-  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8));       // footing
-  append_mesh(c, bevelled_beam({-30, -85, kBack}, {30, 160.4f, kFront}, 6)); // upright
-  // The arms reach a little into the upright, so no seam opens where they meet it.
-  append_mesh(c, bevelled_beam({-100, 52, kBack + 3}, {-24, 108, kFront - 2}, 5)); // left arm
-  append_mesh(c, bevelled_beam({24, 52, kBack + 3}, {100, 108, kFront - 2}, 5));   // right arm
+  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8)); // footing
+  append_mesh(c, hewn_beam(30, kBack, kFront, 12, -85, 160.4f, upright_point));
+  // The arms reach into the upright, so no seam opens where they meet it, and stand a little
+  // behind its front, so the upright's facets run on unbroken.
+  append_mesh(c, hewn_beam(28, kBack + 3, kFront - 4, 10, -100, -12, arm_point));
+  append_mesh(c, hewn_beam(28, kBack + 3, kFront - 4, 10, 12, 100, arm_point));
   return c;
 }
 
