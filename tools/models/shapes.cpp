@@ -329,16 +329,17 @@ struct Stone {
 };
 
 // The one light stands high over +x, +z: a side that faces away from it horizontally is left
-// black, and the mirrored head shows the sides of the stones that face it. The tall stones stand
-// on the head's -x side, where the side they turn to it is lit; on the +x side the stones are
-// low domes whose surface the head sees from above, sloped enough to catch the light all round.
-// The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
+// black, and the mirrored head shows the sides of the stones that face it. The tall stone stands
+// on the head's -x side, where the side it turns to the head is lit, as a slab broad across that
+// side, which the head mirrors as a band of stone rather than a thin dark crack; on the +x side the
+// stones are low domes whose surface the head sees from above, sloped enough to catch the light all
+// round. The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
 // -60, on the left): the tall stones stand inside or beyond those rings, the ones under the
 // rings stay low.
 constexpr Stone kStones[] = {
-    {-132, 6, 13, 14, 97, -0.03f, false}, {-108, -22, 11, 14, -90, 0.05f, false},
-    {0, 0, 30, 30, -66, 0.0f, false},     {46, -12, 20, 20, -45, 0.0f, true},
-    {72, 24, 13, 13, -55, 0.0f, true},    {94, 4, 14, 16, -62, 0.0f, true},
+    {-134, 6, 9, 30, 97, -0.03f, false}, {-108, -22, 11, 14, -90, 0.05f, false},
+    {0, 0, 30, 30, -66, 0.0f, false},    {46, -12, 20, 20, -45, 0.0f, true},
+    {72, 24, 13, 13, -55, 0.0f, true},   {94, 4, 14, 16, -62, 0.0f, true},
 };
 
 TriMesh stones() {
