@@ -198,9 +198,12 @@ TriMesh figure() {
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 98, 19}, {12, 16, 12});
-    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 6); // leaves the face free
-    d = smin(d, hair, 2);
+    // The hair covers the back of the skull and ends behind the face's front, so the face
+    // stands out of it as a rounded form; a hair cut off in a plane around the face would lay a
+    // flat rim about it that reads as a ring.
+    float hair = sd_ellipsoid(h, {0, 99, 18}, {12, 16, 11});
+    hair = smax(hair, h.z - 25 - 0.3f * (h.y - 100), 6);
+    d = smin(d, hair, 3);
     d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 5.8f), 4); // neck
     // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
     // over the front of the figure.
@@ -217,7 +220,9 @@ TriMesh figure() {
     d = smin(d, sd_round_cone(robe, {0, 42, 22}, {0, -101, 21}, 16, 10.5f) / 1.5f, 8);
     return d;
   };
-  return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
+  // The bowed face reaches well forward of the arms: the grid holds all of it, so the face is
+  // not cut off flat at the grid's edge into a disc.
+  return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 60}}, 4), 17958, {}, 3);
 }
 
 // Closed box as 8 corners and 12 outward triangles.
