@@ -178,7 +178,7 @@ TEST(Pictures, AddedPicturesAreBlackWhereNothingShows) {
   };
   for (Added a :
        {Added{"flare1", 0.5f}, Added{"zarquen", 0.5f}, Added{"kurli", 0.5f}, Added{"visu", 0.5f},
-        Added{"elbee", 0.5f}, Added{"enevi2", 0.5f}, Added{"sumu", 0.3f}}) {
+        Added{"elbee", 0.5f}, Added{"enevi2", 0.5f}, Added{"sumu", 0.2f}}) {
     SCOPED_TRACE(a.name);
     Decoded d = decode(a.name);
     ASSERT_TRUE(d.ok);
