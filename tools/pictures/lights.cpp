@@ -157,7 +157,7 @@ Image make_sumu() {
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
     float ring = smoothstep(0.15f, 0.65f, p.r);
     float fall = 1.0f - smoothstep(0.8f, 0.99f, p.r);
-    float i = fall * (0.17f + 0.12f * ring) * (0.8f + 0.25f * cloud + 0.1f * wisp) +
+    float i = fall * (0.17f + 0.1f * ring) * (0.8f + 0.25f * cloud + 0.1f * wisp) +
               0.12f * gauss(p.r * p.r, 0.2f);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
