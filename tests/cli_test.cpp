@@ -405,6 +405,66 @@ TEST(Capture, RangesInTwoProcessesMatchOneAndEncodeLikeTheExport) {
   }
 }
 
+// An export drawn by worker processes is the one-process export byte for byte, whether the
+// frames share out evenly or not; and a stopped range capture resumes: frames already written are
+// kept (not drawn again), missing ones and those of another size are drawn.
+TEST(Capture, ParallelExportMatchesOneProcessAndRangesResume) {
+  std::string data = make_fixture_data_dir(10.0);
+  ASSERT_TRUE(write_file(data + "/demo3.ogg", make_sine_ogg(10.0, 440, 0.5)));
+  std::string out = make_temp_dir("jobs");
+  const std::string common = " --fps 3 --data " + data;
+  Result one = run("--export " + out + "/one.mp4 --jobs 1" + common);
+  ASSERT_EQ(one.status, 0) << one.output;
+  const std::vector<unsigned char> single = file_bytes(out + "/one.mp4");
+  ASSERT_GT(single.size(), 1000u);
+  for (int jobs : {2, 4}) {
+    const std::string video = out + "/jobs" + std::to_string(jobs) + ".mp4";
+    Result r = run("--export " + video + " --jobs " + std::to_string(jobs) + common);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(file_bytes(video) == single) << "--jobs " << jobs << " differs from --jobs 1";
+    // One progress line at the end (this is no terminal), not one per worker.
+    size_t lines = 0;
+    for (size_t at = r.output.find("velk: export"); at != std::string::npos;
+         at = r.output.find("velk: export", at + 1))
+      lines++;
+    EXPECT_EQ(lines, 1u) << r.output;
+  }
+  EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"jobs2.mp4", "jobs4.mp4", "one.mp4"}));
+
+  const std::string all = out + "/all", resumed = out + "/resumed";
+  Result r = run("--export-frames 0:11 --out " + all + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = run("--export-frames 0:5 --out " + resumed + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  // A frame of another size in the way, and a mark on a kept one to show it was not drawn again.
+  r = run("--export-frames 8:8 --size 800x600 --out " + resumed + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string kept = resumed + "/frame_000003.png";
+  std::vector<unsigned char> marked = file_bytes(kept);
+  marked.push_back(0);
+  ASSERT_TRUE(write_file(kept, marked));
+  r = run("--export-frames 0:11 --out " + resumed + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("6 of frames 0 to 11 already in"), std::string::npos) << r.output;
+  EXPECT_TRUE(file_bytes(kept) == marked) << "a frame already written was drawn again";
+  std::vector<std::string> names = folder_entries(all);
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(folder_entries(resumed), names);
+  for (const std::string &name : names) {
+    if (name != "frame_000003.png")
+      EXPECT_TRUE(file_bytes(all + "/" + name) == file_bytes(resumed + "/" + name)) << name;
+  }
+  r = run("--export-frames 0:11 --out " + resumed + common);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("12 of frames 0 to 11 already in"), std::string::npos) << r.output;
+
+  for (const char *args : {"--export x.mp4 --jobs 0", "--export x.mp4 --jobs 1.5",
+                           "--export-frames 0:1 --out /tmp --jobs 2", "--jobs 2"}) {
+    Result bad = run(std::string(args) + common);
+    EXPECT_EQ(bad.status, 2) << args << ": " << bad.output;
+  }
+}
+
 // The music as mono floats at 44.1 kHz, decoded by ffmpeg from any file it reads.
 std::vector<float> decoded_audio(const std::string &path) {
   std::string cmd = "ffmpeg -nostdin -v error -i " + path + " -map 0:a -ac 1 -ar 44100 -f f32le -";
