@@ -451,8 +451,9 @@ TEST(Capture, ParallelExportMatchesOneProcessAndRangesResume) {
   ASSERT_EQ(names.size(), 12u);
   EXPECT_EQ(folder_entries(resumed), names);
   for (const std::string &name : names) {
-    if (name != "frame_000003.png")
+    if (name != "frame_000003.png") {
       EXPECT_TRUE(file_bytes(all + "/" + name) == file_bytes(resumed + "/" + name)) << name;
+    }
   }
   r = run("--export-frames 0:11 --out " + resumed + common);
   EXPECT_EQ(r.status, 0) << r.output;
