@@ -1,6 +1,7 @@
 // The program as a user runs it: options, exit codes, messages, rendered frames, keys.
 #include "tests/fixtures.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -947,6 +948,144 @@ TEST(Show, PauseHoldsAndStepsByTheFrame) {
   EXPECT_TRUE(shots[0] == shots[1]) << "the picture changed while paused";
   EXPECT_FALSE(shots[0] == shots[2]) << "a step forward did not change the picture";
   EXPECT_TRUE(shots[0] == shots[3]) << "a step forward and back is not the same picture";
+}
+
+// Runs xdotool on the show's window (its pointer commands); the button is let go afterwards.
+void send_pointer(Window window, const std::string &commands) {
+  std::string id = std::to_string(window);
+  std::string cmd = "xdotool windowfocus --sync " + id + " " + commands +
+                    " 2>/dev/null; xdotool mouseup 1 2>/dev/null";
+  (void)!system(cmd.c_str());
+}
+
+// The music's and the timer's seconds of the show's "speed" lines.
+std::vector<std::pair<double, double>> speed_changes(const std::string &path) {
+  std::vector<std::pair<double, double>> changes;
+  FILE *f = fopen(path.c_str(), "r");
+  char line[256];
+  while (f && fgets(line, sizeof line, f)) {
+    const char *open = strchr(line, '('), *timer = strstr(line, "timer ");
+    if (strstr(line, "velk: speed ") && open && timer)
+      changes.push_back({atof(open + 1), atof(timer + 6)});
+  }
+  if (f)
+    fclose(f);
+  return changes;
+}
+
+// The study bar: 't' shows it in the lower letterbox bar; a click on it seeks to the time under
+// the pointer and a drag follows the pointer, while paused; the shot shows the strip of scenes
+// with the playhead at the column clicked, and nothing once 't' hides it again. '-' and '+' set
+// the speed, measured on the timer clock: the music's seconds against the timer's.
+TEST(Show, StudyBarSeeksByTheMouseAndPlaysSlower) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  std::string dir = make_temp_dir("study");
+  const std::string said = dir + "/said.txt";
+  pid_t pid = start_windowed_show(dir, said);
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
+  }
+  const size_t size = 54 + 640 * 480 * 3;
+  auto shot = [&](int n) { return dir + "/zrq0000" + std::to_string(n) + ".bmp"; };
+  auto wait_until = [&](auto done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+      usleep(50000);
+    return done();
+  };
+  auto take_shot = [&](int n) {
+    send_keys(window, "s");
+    return wait_until([&] {
+      struct stat st;
+      return stat(shot(n).c_str(), &st) == 0 && (size_t)st.st_size == size;
+    });
+  };
+  auto heard = [&](const char *what, size_t count) {
+    return wait_until([&] { return said_times(said, what).size() >= count; });
+  };
+  auto speeds_heard = [&](size_t count) {
+    return wait_until([&] { return speed_changes(said).size() >= count; });
+  };
+  // The bar's strip spans the width less 13 pixels (2 %) either side for the show's 36 patterns:
+  // column 184 stands at pattern (184.5 - 13) / 614 * 36 = 10.0554, 75.416 s; column 150 at
+  // 8.0619 patterns, 60.464 s (window rows count from the top: 470 is in the lower bar).
+  bool ok = (send_keys(window, "t space"), heard("paused at", 1));
+  ok = ok &&
+       (send_pointer(window, "mousemove --window " + std::to_string(window) + " 184 470 click 1"),
+        heard("seek to", 1)) &&
+       take_shot(0);
+  ok = ok && (send_pointer(window, "mousemove --window " + std::to_string(window) +
+                                       " 60 470 mousedown 1 mousemove --window " +
+                                       std::to_string(window) + " 100 470 mousemove --window " +
+                                       std::to_string(window) + " 150 470 mouseup 1"),
+              heard("released at", 2));
+  ok = ok && (send_keys(window, "t"), take_shot(1));
+  // Playing again: half speed, a quarter, half, and back to the whole.
+  ok = ok && (send_keys(window, "space"), heard("playing from", 1)) &&
+       (send_keys(window, "minus"), speeds_heard(1));
+  usleep(1500000);
+  ok = ok && (send_keys(window, "minus"), speeds_heard(2));
+  usleep(1500000);
+  ok = ok && (send_keys(window, "plus"), speeds_heard(3));
+  usleep(1500000);
+  ok = ok && (send_keys(window, "plus"), speeds_heard(4));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(ok) << "a key or click had no effect in 60 s; the show said:\n" << file_text(said);
+
+  std::vector<double> seeks = said_times(said, "seek to"),
+                      released = said_times(said, "released at");
+  EXPECT_NEAR(seeks[0], 75.416, 0.005);
+  EXPECT_NEAR(released[1], 60.464, 0.005) << "the drag did not end where the pointer did";
+  EXPECT_NEAR(said_times(said, "playing from")[0], 60.464, 0.005);
+
+  std::vector<std::vector<unsigned char>> shots(2);
+  for (int n = 0; n < 2; n++) {
+    FILE *f = fopen(shot(n).c_str(), "rb");
+    ASSERT_TRUE(f) << shot(n);
+    shots[n].resize(size);
+    ASSERT_EQ(fread(shots[n].data(), 1, size, f), size);
+    fclose(f);
+  }
+  auto pixel = [&](int n, int col, int row) { // row from the bottom, as the BMP stores it
+    const unsigned char *p = &shots[n][54 + (row * 640 + col) * 3];
+    return std::array<int, 3>{p[2], p[1], p[0]};
+  };
+  // Row 6 lies just under the strip (rows 9 to 32): white only where the playhead stands.
+  std::vector<int> white;
+  for (int col = 0; col < 640; col++)
+    if (pixel(0, col, 6) == std::array<int, 3>{255, 255, 255})
+      white.push_back(col);
+  EXPECT_EQ(white, (std::vector<int>{183, 184}));
+  // The strip is lit across its width with the scenes' tones; hidden, the bar is black again.
+  int lit[2] = {0, 0};
+  for (int n = 0; n < 2; n++)
+    for (int col = 13; col < 627; col++)
+      lit[n] += pixel(n, col, 20)[0] + pixel(n, col, 20)[1] + pixel(n, col, 20)[2] > 60;
+  EXPECT_GT(lit[0], 580);
+  EXPECT_EQ(lit[1], 0);
+  EXPECT_NE(pixel(0, 100, 20), pixel(0, 300, 20)) << "the opening and the cross look alike";
+
+  std::vector<std::pair<double, double>> changes = speed_changes(said);
+  ASSERT_EQ(changes.size(), 4u) << file_text(said);
+  const double expected[3] = {0.5, 0.25, 0.5};
+  for (int i = 0; i < 3; i++) {
+    double music = changes[i + 1].first - changes[i].first,
+           timer = changes[i + 1].second - changes[i].second;
+    ASSERT_GT(timer, 1.0);
+    EXPECT_NEAR(music / timer, expected[i], 0.01)
+        << "between speed changes " << i << " and " << i + 1;
+  }
 }
 
 // Xvfb cannot switch the display mode: the show covers the screen and scales its frames.
