@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
@@ -27,9 +28,8 @@ struct Result {
   std::string output; // stdout and stderr together
 };
 
-// env: assignments for the program's environment, e.g. "PATH=/nowhere".
-Result run(const std::string &args, const std::string &env = "") {
-  std::string cmd = env + " " + VELK_BINARY + " " + args + " 2>&1";
+// A shell command line, its standard output and error together.
+Result run_shell(const std::string &cmd) {
   Result r{-1, ""};
   FILE *p = popen(cmd.c_str(), "r");
   char buf[512];
@@ -38,6 +38,11 @@ Result run(const std::string &args, const std::string &env = "") {
   int status = p ? pclose(p) : -1;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// env: assignments for the program's environment, e.g. "PATH=/nowhere".
+Result run(const std::string &args, const std::string &env = "") {
+  return run_shell(env + " " + VELK_BINARY + " " + args + " 2>&1");
 }
 
 struct Png {
@@ -1096,6 +1101,40 @@ TEST(Show, FullscreenRunsWhereTheModeCannotBeSwitched) {
   Result r = run("--no-dialog --fullscreen --nosound --data " + data);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("Init failed!"), std::string::npos) << r.output;
+}
+
+// The render farm of tests/render_farm.sh: three hosts in network namespaces reached over SSH by
+// GNU parallel, one of them stopped midway. Every frame comes back, each the one a single process
+// draws, and the video encoded from them has the whole music.
+TEST(Farm, LostHostsFramesAreDrawnElsewhere) {
+  std::string data = make_fixture_data_dir(10.0);
+  ASSERT_TRUE(write_file(data + "/demo3.ogg", make_sine_ogg(10.0, 440, 0.5)));
+  std::string out = make_temp_dir("farm");
+  auto clean_up = [&] {
+    std::filesystem::remove_all(out);
+    std::filesystem::remove_all(data);
+  };
+  Result farm = run_shell("bash " VELK_FARM_SCRIPT " " VELK_BINARY " " + data + " " + out +
+                          "/farm 12 10 2>&1");
+  if (farm.status == 77) {
+    clean_up();
+    GTEST_SKIP() << farm.output;
+  }
+  ASSERT_EQ(farm.status, 0) << farm.output;
+  printf("%s", file_text(out + "/farm/summary").c_str());
+  Result one = run("--export-frames 0:119 --out " + out + "/one --fps 12 --data " + data);
+  ASSERT_EQ(one.status, 0) << one.output;
+  std::vector<std::string> names = folder_entries(out + "/one");
+  ASSERT_EQ(names.size(), 120u);
+  EXPECT_EQ(folder_entries(out + "/farm/frames"), names);
+  int differ = 0;
+  for (const std::string &name : names)
+    differ += file_bytes(out + "/one/" + name) != file_bytes(out + "/farm/frames/" + name);
+  EXPECT_EQ(differ, 0) << "frames from the farm differ from one process's";
+  const std::string video = out + "/farm/show.mp4";
+  EXPECT_NEAR(stream_duration(video, "v:0"), 10.0, 0.001);
+  EXPECT_NEAR(stream_duration(video, "a:0"), stream_duration(data + "/demo3.ogg", "a:0"), 0.05);
+  clean_up();
 }
 
 } // namespace
