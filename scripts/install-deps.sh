@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the demo needs; with --full
-# also those of the longer checks (fuzzers, memory check, the package's lint).
+# also those of the longer checks (fuzzers, memory check, the package's lint, the render farm).
 set -euo pipefail
 
 packages=(
@@ -17,8 +17,10 @@ packages=(
 )
 case "${1:-}" in
   "") ;;
-  # libFuzzer and its sanitizer runtimes; the memory check; the Debian package's checker.
-  --full) packages+=(clang libclang-rt-14-dev valgrind lintian) ;;
+  # libFuzzer and its sanitizer runtimes; the memory check; the Debian package's checker; the
+  # render farm test's hosts (network namespaces, an OpenSSH server each, GNU parallel, rsync).
+  --full) packages+=(clang libclang-rt-14-dev valgrind lintian
+    iproute2 openssh-server openssh-client parallel rsync) ;;
   *) echo "usage: $0 [--full]" >&2; exit 2 ;;
 esac
 

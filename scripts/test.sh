@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the plain suite under one virtual X display.
-# With --full, also: the install and the Debian package; the suite again with the address and
+# With --full, also: the install and the Debian package; the long tests (a full-HD capture, a
+# render farm of three hosts in network namespaces); the suite again with the address and
 # undefined-behaviour sanitizers, with the table of damaged data files; the sound layer's tests
 # and a real-time show under the thread sanitizer; each fuzzer for 30 seconds; the soak; and a
 # short render under valgrind's memcheck.

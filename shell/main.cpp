@@ -242,7 +242,8 @@ int main(int argc, char **argv) {
   auto *o_frames =
       app.add_option("--export-frames", frame_range,
                      "Render frames FIRST to LAST (from 0) of the export as "
-                     "frame_<NNNNNN>.png into the --out folder; a range past the end stops there")
+                     "frame_<NNNNNN>.png into the --out folder, keeping those already there; a "
+                     "range past the end stops there")
           ->type_name("FIRST:LAST")
           ->needs(o_out);
   auto *o_from = app.add_option("--from-frames", frames_dir,
@@ -263,7 +264,6 @@ int main(int argc, char **argv) {
   o_frames->excludes(o_render)->excludes(o_count);
   o_count->excludes(o_render);
   o_from->excludes(o_super)->excludes(o_jobs);
-  o_worker->excludes(o_export)->excludes(o_frames)->excludes(o_render)->excludes(o_bench);
   app.add_flag("--version", version, "Print the version and exit");
   try {
     app.parse(argc, argv);
