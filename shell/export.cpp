@@ -350,9 +350,10 @@ int export_video_parallel(const std::string &path, int fps, int supersample, int
     if (isatty(2))
       fprintf(stderr, "\n");
     fprintf(stderr,
-            "velk: %s: the worker drawing every %d. frame from %d stopped at frame %d (exit "
-            "status %d); %s not written\n",
-            mode, jobs, lost_worker, done, status, path.c_str());
+            "velk: %s: the worker drawing frames %d, %d, %d, ... stopped before frame %d "
+            "(exit status %d); %s not written\n",
+            mode, lost_worker, lost_worker + jobs, lost_worker + 2 * jobs, done, status,
+            path.c_str());
     remove_partial_file();
     return 1;
   }

@@ -882,6 +882,70 @@ std::vector<double> said_times(const std::string &path, const char *what) {
   return times;
 }
 
+// The workers of a parallel export whose command line holds text (the data folder, which is
+// each test's own).
+int workers_running(const std::string &text) {
+  // The bracket keeps the pattern from matching the shell that runs pgrep.
+  Result r = run_shell("pgrep -f -c -- '[-]-export-worker [0-9]+:[0-9]+ .*" + text + "'");
+  return atoi(r.output.c_str());
+}
+
+// A parallel export that fails: its encoder failing, a worker killed, Ctrl+C. Each stops every
+// worker and leaves no file, with a failing status and a message that says what happened.
+TEST(Export, ParallelFailuresStopTheWorkersAndLeaveNoFile) {
+  std::string data = make_fixture_data_dir(60.0);
+  std::string out = make_temp_dir("jobs-fail");
+  const std::string args = "--export " + out + "/show.mp4 --jobs 3 --data " + data;
+
+  std::string bin = make_temp_dir("bin");
+  const std::string script = "#!/bin/sh\nexit 3\n";
+  write_file(bin + "/ffmpeg", std::vector<unsigned char>(script.begin(), script.end()));
+  chmod((bin + "/ffmpeg").c_str(), 0755);
+  Result r = run(args, "PATH=" + bin + ":$PATH");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("ffmpeg failed (exit status 3"), std::string::npos) << r.output;
+  EXPECT_TRUE(folder_entries(out).empty());
+  EXPECT_EQ(workers_running(data), 0);
+
+  auto start = [&]() {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int log = open((out + "/../jobs-fail.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(log, 2);
+      execl(VELK_BINARY, VELK_BINARY, "--export", (out + "/show.mp4").c_str(), "--jobs", "3",
+            "--data", data.c_str(), (char *)nullptr);
+      _exit(127);
+    }
+    // Until the three workers draw.
+    for (int i = 0; i < 300 && workers_running(data) < 3; i++)
+      usleep(100000);
+    sleep(2);
+    return pid;
+  };
+  pid_t pid = start();
+  ASSERT_EQ(workers_running(data), 3);
+  // A worker that dies (here the one drawing frames 1, 4, 7, ...): the export cannot be whole.
+  Result worker = run_shell("pgrep -f -- '[-]-export-worker 1:3 .*" + data + "'");
+  ASSERT_GT(atoi(worker.output.c_str()), 0) << worker.output;
+  kill(atoi(worker.output.c_str()), SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(wait_for_exit(pid, 60, &status)) << "the export kept running without a worker";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(
+      file_text(out + "/../jobs-fail.log").find("the worker drawing frames 1, 4, 7, ... stopped"),
+      std::string::npos)
+      << file_text(out + "/../jobs-fail.log");
+  EXPECT_TRUE(folder_entries(out).empty());
+  EXPECT_EQ(workers_running(data), 0);
+
+  pid = start();
+  kill(pid, SIGINT);
+  ASSERT_TRUE(wait_for_exit(pid, 60, &status)) << "the export kept running after Ctrl+C";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_TRUE(folder_entries(out).empty());
+  EXPECT_EQ(workers_running(data), 0);
+}
+
 // Space, then screenshots and single frames while paused: the clock holds (two shots a second
 // apart are the same picture), a step moves it by 1/60 s and back again to the same picture,
 // Page Down seeks while paused, and Space goes on from where the clock stood.
