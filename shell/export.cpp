@@ -277,8 +277,8 @@ int export_video_parallel(const std::string &path, int fps, int supersample, int
   if (!even_size(width, height, mode))
     return 2;
   const int frames = export_frame_count(music_length_ms(), fps);
-  if (jobs > frames)
-    jobs = frames;
+  // No more workers than frames (a very short music), and always one.
+  jobs = std::max(1, std::min(jobs, frames));
   if (!make_partial_file(path, mode))
     return 1;
   atexit(stop_workers);
