@@ -125,7 +125,7 @@ farm=$!
 # Midway, once host 2 has written part of a range and not brought it back, its server and
 # everything it started end at once, as when a machine loses power.
 lost=$(address 2) killed="" ranges="" unreturned=0
-for attempt in $(seq 1 900); do
+for attempt in $(seq 1 1800); do
   done_jobs=0
   [ ! -f "$out/joblog" ] || done_jobs=$(($(wc -l <"$out/joblog") - 1))
   partial=""
@@ -148,7 +148,7 @@ for attempt in $(seq 1 900); do
     break
   fi
   kill -0 $farm 2>/dev/null || break
-  sleep 0.1
+  sleep 0.05
 done
 status=0
 wait $farm || status=$?
