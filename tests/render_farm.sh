@@ -144,7 +144,9 @@ for attempt in $(seq 1 1800); do
       printf 'lost' >>"$frame"
       unreturned=$((unreturned + 1))
     done
-    ranges=$(cd "$work/host2/home/chunks" && ls | sort -n | tr '\n' ' ')
+    for dir in $(cd "$work/host2/home/chunks" && ls | sort -n); do
+      ranges="$ranges $dir:$(find "$work/host2/home/chunks/$dir" -name 'frame_*.png' | wc -l)"
+    done
     break
   fi
   kill -0 $farm 2>/dev/null || break
@@ -166,14 +168,16 @@ awk -F'\t' 'NR > 1 && $7 != 0 { bad = 1 } END { exit bad }' "$out/joblog"
 final() { awk -F'\t' -v r="--out chunks/$1 " 'index($NF " ", r) { print $2 "\t" $4 }' "$out/joblog"; }
 {
   printf 'frames: %d at %d fps in ranges of %d, on 3 hosts, one job each at a time\n' "$n" "$fps" "$chunk"
-  printf 'lost host: %s, stopped %.1f s into the job; its folder held %d frames of range(s) %s\n' \
-    "$lost" "$killed" "$unreturned" "$ranges"
-  for range in $ranges; do
+  printf 'lost host: %s, stopped %.1f s into the job; its folder held %d frames\n' \
+    "$lost" "$killed" "$unreturned"
+  for held in $ranges; do
+    range=${held%:*}
     read -r host seconds <<<"$(final "$range")"
     if [ "$host" = "root@$lost" ]; then
-      echo "range $range: brought back by the lost host before it stopped"
+      echo "range $range (${held#*:} frames there): brought back before the host stopped"
     else
-      printf 'range %s: drawn again on %s in %.1f s\n' "$range" "${host#root@}" "$seconds"
+      printf 'range %s (%s frames there, never brought back): drawn again on %s in %.1f s\n' \
+        "$range" "${held#*:}" "${host#root@}" "$seconds"
     fi
   done
   printf 'whole job: %.1f s\n' "$took"
