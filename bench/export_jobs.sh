@@ -3,6 +3,7 @@
 # 0,1; on a shared machine pick two that other work leaves idle), at 640x480 and at 1920x1080
 # supersampled twice, wall and CPU (user + system) seconds; every video is checked
 # byte-identical to the --jobs 1 one made on as many cores.
+# Needs bc and GNU time (/usr/bin/time).
 # usage: [TWO_CORES=a,b] bench/export_jobs.sh BUILD_DIR [FPS_SMALL FPS_LARGE]   (defaults 4 and
 # 1: the whole show's 272 s at 4 and 1 frames a second, 1088 and 272 frames across every scene)
 set -euo pipefail

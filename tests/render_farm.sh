@@ -114,7 +114,8 @@ cd "$work/controller"
 export HOME=$work/controller # parallel's own notes go here, not into the user's home
 n=$("$velk" --frame-count --fps "$fps" --data "$data")
 logins=1/root@$(address 1),1/root@$(address 2),1/root@$(address 3)
-start=$(date +%s.%N)
+start=$(date +%s%N)
+seconds_since_start() { local ns=$(($(date +%s%N) - start)); printf "%d.%03d" $((ns / 1000000000)) $((ns / 1000000 % 1000)); }
 seq 0 "$chunk" $((n - 1)) |
   timeout 300 parallel --will-cite --joblog "$out/joblog" --retries 3 --timeout 120 \
     --ssh "$ssh_cmd" --sshlogin "$logins" --return chunks/{} --cleanup \
@@ -137,7 +138,7 @@ for attempt in $(seq 1 1800); do
   if [ -n "$partial" ] && [ "$done_jobs" -ge 2 ]; then
     pids=$(ip netns pids "$tag-2")
     kill -9 $pids 2>/dev/null || true
-    killed=$(echo "$(date +%s.%N) - $start" | bc)
+    killed=$(seconds_since_start)
     # What it wrote and never returned is spoilt here: were any of it used, the frames would
     # not match one process's.
     for frame in $(find "$work/host2/home/chunks" -name 'frame_*.png'); do
@@ -154,7 +155,7 @@ for attempt in $(seq 1 1800); do
 done
 status=0
 wait $farm || status=$?
-took=$(echo "$(date +%s.%N) - $start" | bc)
+took=$(seconds_since_start)
 cat "$work/parallel.out"
 [ -n "$killed" ] || { echo "render farm: the job ended before host 2 could be stopped"; exit 1; }
 [ "$status" = 0 ] || { echo "render farm: parallel failed with status $status"; cat "$out/joblog"; exit 1; }
