@@ -95,7 +95,7 @@ CONFIG
   disown
 done
 
-ssh_cmd="ssh -i $work/client -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -o ConnectTimeout=5 -o ServerAliveInterval=1 -o ServerAliveCountMax=3"
+ssh_cmd="ssh -F /dev/null -i $work/client -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR -o ConnectTimeout=5 -o ServerAliveInterval=1 -o ServerAliveCountMax=3"
 for i in "${hosts[@]}"; do
   up=""
   for attempt in $(seq 1 50); do
