@@ -1174,16 +1174,18 @@ TEST(Farm, LostHostsFramesAreDrawnElsewhere) {
   std::string data = make_fixture_data_dir(10.0);
   ASSERT_TRUE(write_file(data + "/demo3.ogg", make_sine_ogg(10.0, 440, 0.5)));
   std::string out = make_temp_dir("farm");
-  auto clean_up = [&] {
-    std::filesystem::remove_all(out);
-    std::filesystem::remove_all(data);
-  };
+  // The folders go whichever way the test ends (the script removes what it made itself).
+  struct RemovedAtEnd {
+    std::string a, b;
+    ~RemovedAtEnd() {
+      std::filesystem::remove_all(a);
+      std::filesystem::remove_all(b);
+    }
+  } removed{out, data};
   Result farm = run_shell("bash " VELK_FARM_SCRIPT " " VELK_BINARY " " + data + " " + out +
                           "/farm 12 10 2>&1");
-  if (farm.status == 77) {
-    clean_up();
+  if (farm.status == 77)
     GTEST_SKIP() << farm.output;
-  }
   ASSERT_EQ(farm.status, 0) << farm.output;
   printf("%s", file_text(out + "/farm/summary").c_str());
   Result one = run("--export-frames 0:119 --out " + out + "/one --fps 12 --data " + data);
@@ -1198,7 +1200,6 @@ TEST(Farm, LostHostsFramesAreDrawnElsewhere) {
   const std::string video = out + "/farm/show.mp4";
   EXPECT_NEAR(stream_duration(video, "v:0"), 10.0, 0.001);
   EXPECT_NEAR(stream_duration(video, "a:0"), stream_duration(data + "/demo3.ogg", "a:0"), 0.05);
-  clean_up();
 }
 
 } // namespace
