@@ -11,6 +11,7 @@
 #include "scenes/layers.h"
 #include "scenes/parts.h"
 #include "scenes/scenes.h"
+#include "scenes/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -38,10 +39,14 @@ const float ray_length = 100;
 
 } // namespace
 
+Vec3 cross_ray_source(float L) {
+  return {0, 97 + 2 * std::sin(pi * L), 22 + 2 * std::cos(pi * L)};
+}
+
 void scene_cross(float L) {
   const CameraShot &shot = cross_shots[(int)L % 4];
   const float f = std::fmod(L, 1.0f);
-  const Vec3 ray_source = {0, 97 + 2 * std::sin(pi * L), 22 + 2 * std::cos(pi * L)};
+  const Vec3 ray_source = cross_ray_source(L);
 
   reset_render_state(&black);
   look_at(shot_camera(shot, L, f), shot_target(shot, f), 0);
@@ -69,7 +74,7 @@ void scene_cross(float L) {
 
   draw_glow(0.7f, RF_ADDITIVE);
   draw_frame_overlay(1, 0, 0, -0.9f);
-  draw_beat_flash(L, 0.666f, 1, 4);
+  draw_scene_beat_flash(SCENE_CROSS, L);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "debug/screenshot.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "scenes/timeline.h"
 #include "shell/offline.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
@@ -47,6 +48,8 @@ std::string clock_text(double seconds) {
   return buf;
 }
 
+} // namespace
+
 void show_progress(const char *what, int done, int total, double elapsed, bool final) {
   static double last_shown = -1;
   bool tty = isatty(2);
@@ -60,6 +63,8 @@ void show_progress(const char *what, int done, int total, double elapsed, bool f
           clock_text(left).c_str(), tty && !final ? "" : "\n");
   fflush(stderr);
 }
+
+namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -114,7 +119,7 @@ std::vector<std::string> encoder_command(const std::vector<std::string> &input, 
   std::string video_filter = "trim=end_frame=" + std::to_string(frames);
   if (filter)
     video_filter += std::string(",") + filter;
-  const std::vector<std::string> rest = {"-i",        data_path("demo3.ogg"),
+  const std::vector<std::string> rest = {"-i",        data_path(SHOW_MUSIC),
                                          "-map",      "0:v",
                                          "-map",      "1:a",
                                          "-vf",       video_filter,
@@ -216,7 +221,7 @@ bool png_has_size(const std::string &path, int width, int height) {
 
 // The music's length, read on the offline output without opening a window.
 long music_length_ms() {
-  start_music(data_path("demo3.ogg").c_str(), 128.0f, false);
+  start_music(data_path(SHOW_MUSIC).c_str(), SHOW_TEMPO, false);
   long ms = sound_length_ms();
   stop_music();
   return ms;
@@ -261,8 +266,8 @@ void stop_workers() {
 
 // The folder the data was read from, for the workers' command lines.
 std::string data_folder() {
-  std::string music = data_path("demo3.ogg");
-  return music.substr(0, music.size() - strlen("/demo3.ogg"));
+  std::string music = data_path(SHOW_MUSIC);
+  return music.substr(0, music.size() - strlen(SHOW_MUSIC) - 1);
 }
 
 // The same export with the frames drawn by jobs worker processes of this program, worker w

@@ -16,5 +16,10 @@ int export_frame_count(long length_ms, int fps); // frames of an export of that 
 int print_export_frame_count(int fps);           // on standard output, for job runners
 int online_cores();            // the cores this process may run on (taskset counts)
 std::string self_executable(); // this program's file, for starting workers of it
+// The progress line of a long offline run on stderr: on a terminal one line rewritten, in a log
+// a line every ten seconds; final ends it
+void show_progress(const char *what, int done, int total, double elapsed, bool final);
+// The photosensitivity check of every frame at fps; 1 when the show fails it
+int check_flashes(int fps);
 // Start-up time and frame times per scene; per-frame CSV and SVG chart when csv_path is given
 int run_benchmark(const std::string &csv_path);
