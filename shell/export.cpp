@@ -405,8 +405,7 @@ int print_export_frame_count(int fps) {
 }
 
 int export_worker(int first, int step, int fps, int supersample) {
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   const int frames = export_frame_count(sound_length_ms(), fps);
   const int width = screen_width / supersample, height = screen_height / supersample;
   std::vector<unsigned char> rgb((size_t)width * height * 3), big;
@@ -420,8 +419,7 @@ int export_worker(int first, int step, int fps, int supersample) {
     if (!write_all(1, rgb.data(), rgb.size()))
       break;
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   return 0;
 }
 
@@ -437,8 +435,7 @@ int export_video(const std::string &path, int fps, int supersample, int jobs) {
   if (!make_partial_file(path, mode))
     return 1;
 
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   const int frames = export_frame_count(sound_length_ms(), fps);
 
   char size[32], rate[16];
@@ -466,8 +463,7 @@ int export_video(const std::string &path, int fps, int supersample, int jobs) {
     }
     show_progress("export", done + 1, frames, seconds_since(start), false);
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   if (interrupted) {
     if (isatty(2))
       fprintf(stderr, "\n");
@@ -507,8 +503,7 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
             last, dir.c_str());
   if (todo.empty())
     return 0;
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   std::vector<unsigned char> rgb((size_t)width * height * 3), flipped(rgb.size()), big;
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < total; i++) {
@@ -518,8 +513,7 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
         fprintf(stderr, "\n");
       fprintf(stderr, "velk: %s interrupted at frame %d; the frames drawn are in %s\n", mode, n,
               dir.c_str());
-      stop_music();
-      destroy_gl_window();
+      end_offline_run();
       return 130;
     }
     capture_frame(n, fps, supersample, &big, &rgb);
@@ -535,8 +529,7 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
     }
     show_progress("frames", i + 1, total, seconds_since(start), i + 1 == total);
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   return 0;
 }
 
