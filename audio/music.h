@@ -5,9 +5,10 @@
 // The sound output chosen by the command line (the device unless told otherwise).
 extern SoundOutput sound_output_choice;
 
-extern float tempo;          // beats per minute, set by start_music
-extern float band_energy[4]; // bins 0-15, 16-63, 64-127, 128-511 of this frame's spectrum
-extern float spectrum[512];  // this frame's magnitude spectrum
+extern float tempo;               // beats per minute, set by start_music
+const int BEATS_PER_PATTERN = 16; // the demo clock counts in patterns of this many beats
+extern float band_energy[4];      // bins 0-15, 16-63, 64-127, 128-511 of this frame's spectrum
+extern float spectrum[512];       // this frame's magnitude spectrum
 
 // Playback
 void start_music(const char *path, float bpm, bool loop); // fatal on failure

@@ -2,7 +2,11 @@
 #include "scenes/timeline.h"
 #include "audio/music.h"
 #include "render/state.h"
+#include "scenes/layers.h"
+#include "scenes/parts.h"
 #include "scenes/scenes.h"
+
+#include <cmath>
 
 float current_time = 0;
 
@@ -14,6 +18,8 @@ struct SceneEntry {
   const char *name;
   void (*draw)(float local_time);                            // a scene without shadows
   void (*draw_shadowed)(float local_time, RenderFlags mode); // a shadow-casting scene
+  BeatFlash flash;   // its white flash on the beat, rate 0 for none
+  float shot_length; // patterns of local time between its camera's jumps, 0 when it never jumps
 };
 
 // From 36 on nothing is drawn but black.
@@ -24,16 +30,16 @@ void draw_black(float) {
 // Every scene, in SceneId order. A shadow-casting scene takes its timeline row's mode, and the
 // warm-up compiles its shadow volumes before the music starts.
 constexpr SceneEntry scene_table[] = {
-    {SCENE_NONE, "none", draw_black, nullptr},
-    {SCENE_OPENING, "opening", scene_opening, nullptr},
-    {SCENE_DUNES, "dunes", scene_dunes, nullptr},
-    {SCENE_STONES, "stones", nullptr, scene_stones},
-    {SCENE_CROSS, "cross", scene_cross, nullptr},
-    {SCENE_CUBES, "cubes", scene_cubes, nullptr},
-    {SCENE_PILLARS, "pillars", nullptr, scene_pillars},
-    {SCENE_SILHOUETTE_RAYS, "silhouette", scene_silhouette_rays, nullptr},
-    {SCENE_HALL, "hall", scene_hall, nullptr},
-    {SCENE_CLOSING, "closing", scene_closing, nullptr},
+    {SCENE_NONE, "none", draw_black, nullptr, {}, 0},
+    {SCENE_OPENING, "opening", scene_opening, nullptr, {}, 0},
+    {SCENE_DUNES, "dunes", scene_dunes, nullptr, {0.666f, 0.5f, 8}, 0.5f},
+    {SCENE_STONES, "stones", nullptr, scene_stones, {0.666f, 0.5f, 8}, 1},
+    {SCENE_CROSS, "cross", scene_cross, nullptr, {0.666f, 1, 4}, 1},
+    {SCENE_CUBES, "cubes", scene_cubes, nullptr, {}, 0},
+    {SCENE_PILLARS, "pillars", nullptr, scene_pillars, {}, 1},
+    {SCENE_SILHOUETTE_RAYS, "silhouette", scene_silhouette_rays, nullptr, {0.75f, 1, 4}, 0.5f},
+    {SCENE_HALL, "hall", scene_hall, nullptr, {0.666f, 0.5f, 8}, 0.5f},
+    {SCENE_CLOSING, "closing", scene_closing, nullptr, {}, 0},
 };
 
 constexpr bool scene_table_in_id_order() {
@@ -48,18 +54,20 @@ static_assert(scene_table_in_id_order(), "one row per SceneId, in its order");
 } // namespace
 
 static const TimelineRow timeline_rows[] = {
-    {-1e30f, 9.5f, SCENE_OPENING, 0.0f, 0},
-    {9.5f, 13.5f, SCENE_DUNES, 9.5f, 0},
-    {13.5f, 17.5f, SCENE_STONES, 13.5f, RF_SHADOW_DRAW},
-    {17.5f, 21.5f, SCENE_CROSS, 17.5f, 0},
-    {21.5f, 24.0f, SCENE_CUBES, 21.5f, 0},
-    {24.0f, 26.0f, SCENE_PILLARS, 24.0f, RF_SHADOW_DRAW},
-    {26.0f, 28.0f, SCENE_SILHOUETTE_RAYS, 26.0f, 0},
-    {28.0f, 30.0f, SCENE_HALL, 28.0f, 0},
+    {-1e30f, CUT_DUNES, SCENE_OPENING, 0.0f, 0},
+    {CUT_DUNES, CUT_STONES, SCENE_DUNES, CUT_DUNES, 0},
+    {CUT_STONES, CUT_CROSS, SCENE_STONES, CUT_STONES, RF_SHADOW_DRAW},
+    {CUT_CROSS, CUT_CUBES, SCENE_CROSS, CUT_CROSS, 0},
+    {CUT_CUBES, CUT_PILLARS, SCENE_CUBES, CUT_CUBES, 0},
+    {CUT_PILLARS, CUT_SILHOUETTE, SCENE_PILLARS, CUT_PILLARS, RF_SHADOW_DRAW},
+    {CUT_SILHOUETTE, CUT_HALL, SCENE_SILHOUETTE_RAYS, CUT_SILHOUETTE, 0},
+    {CUT_HALL, CUT_SILHOUETTE_AGAIN, SCENE_HALL, CUT_HALL, 0},
     // The two resumed scenes continue their local time where the first visit stopped.
-    {30.0f, 32.0f, SCENE_SILHOUETTE_RAYS, 28.0f, 0},
-    {32.0f, 34.0f, SCENE_PILLARS, 30.0f, RF_SHADOW_DRAW},
-    {34.0f, 36.0f, SCENE_CLOSING, 34.0f, 0},
+    {CUT_SILHOUETTE_AGAIN, CUT_PILLARS_AGAIN, SCENE_SILHOUETTE_RAYS,
+     CUT_SILHOUETTE_AGAIN - (CUT_HALL - CUT_SILHOUETTE), 0},
+    {CUT_PILLARS_AGAIN, CUT_CLOSING, SCENE_PILLARS,
+     CUT_PILLARS_AGAIN - (CUT_SILHOUETTE - CUT_PILLARS), RF_SHADOW_DRAW},
+    {CUT_CLOSING, CUT_END, SCENE_CLOSING, CUT_CLOSING, 0},
 };
 
 SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
@@ -77,6 +85,39 @@ SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
 
 const char *scene_name(SceneId scene) {
   return scene_table[scene].name;
+}
+
+const BeatFlash &scene_beat_flash(SceneId scene) {
+  return scene_table[scene].flash;
+}
+
+void draw_scene_beat_flash(SceneId scene, float local_time) {
+  const BeatFlash &f = scene_table[scene].flash;
+  draw_beat_flash(local_time, f.peak, f.rate, f.decay);
+}
+
+bool timeline_marks(float t, float frame_patterns) {
+  const float before = t - frame_patterns;
+  float local_time, before_local;
+  RenderFlags mode;
+  const SceneId scene = timeline_select(t, &local_time, &mode);
+  // A cut since the frame before: a row starts in (before, t].
+  for (const TimelineRow &row : timeline_rows)
+    if (row.start > before && row.start <= t)
+      return true;
+  if (transition_flash_level(t) > 0)
+    return true;
+  const SceneEntry &entry = scene_table[scene];
+  if (entry.flash.rate > 0 &&
+      beat_flash_level(local_time, entry.flash.peak, entry.flash.rate, entry.flash.decay) > 0)
+    return true;
+  if (scene == SCENE_OPENING && opening_cuts_within(local_time - frame_patterns, local_time))
+    return true;
+  // A jump of the camera since the frame before.
+  if (entry.shot_length > 0 && timeline_select(before, &before_local, &mode) == scene &&
+      std::floor(before_local / entry.shot_length) != std::floor(local_time / entry.shot_length))
+    return true;
+  return false;
 }
 
 static void draw_scene(SceneId scene, float local_time, RenderFlags mode) {

@@ -22,11 +22,12 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const double SHOW_MS = 36 * 7500.0; // the timeline's 36 patterns
+const double SHOW_MS = SHOW_PATTERNS * PATTERN_MS;
 
 struct FrameTime {
   double show_ms;
@@ -76,7 +77,7 @@ bool write_csv(const std::string &path, const std::vector<FrameTime> &frames) {
   fprintf(f, "frame,show_s,demo_time,scene,frame_ms,cpu_ms\n");
   for (size_t i = 0; i < frames.size(); i++)
     fprintf(f, "%zu,%.4f,%.5f,%s,%.3f,%.3f\n", i, frames[i].show_ms / 1000.0,
-            frames[i].show_ms / 7500.0, scene_name(frames[i].scene), frames[i].ms,
+            frames[i].show_ms / PATTERN_MS, scene_name(frames[i].scene), frames[i].ms,
             frames[i].cpu_ms);
   return fclose(f) == 0;
 }
@@ -196,11 +197,14 @@ int run_benchmark(const std::string &csv_path) {
 
   std::vector<FrameTime> frames;
   const int count = benchmark_frame_count();
+  const bool tty = isatty(2);
+  const auto start_frames = std::chrono::steady_clock::now();
   for (int n = 0; n < count; n++) {
     PlatformEvent event;
     while (platform_poll_event(&event))
       if (event.kind == PlatformEvent::QUIT) {
-        fprintf(stderr, "velk: --benchmark interrupted at frame %d of %d\n", n, count);
+        fprintf(stderr, "%svelk: --benchmark interrupted at frame %d of %d\n", tty ? "\n" : "", n,
+                count);
         stop_music();
         destroy_gl_window();
         return 130;
@@ -212,6 +216,9 @@ int run_benchmark(const std::string &csv_path) {
     swap_buffers();
     glFinish(); // the software renderer may still be drawing the frame
     frames.push_back({plan.show_ms, plan.scene, ms_since(t), cpu_ms() - cpu});
+    // Outside the frame's clock. In a log the table says enough: one line when done.
+    if (tty || n + 1 == count)
+      show_progress("benchmark", n + 1, count, ms_since(start_frames) / 1000.0, n + 1 == count);
   }
   stop_music();
 

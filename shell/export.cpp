@@ -7,6 +7,7 @@
 #include "debug/screenshot.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "scenes/timeline.h"
 #include "shell/offline.h"
 #include "shell/setup.h"
 #include "shell/shell.h"
@@ -45,6 +46,8 @@ std::string clock_text(double seconds) {
   return buf;
 }
 
+} // namespace
+
 void show_progress(const char *what, int done, int total, double elapsed, bool final) {
   static double last_shown = -1;
   bool tty = isatty(2);
@@ -58,6 +61,8 @@ void show_progress(const char *what, int done, int total, double elapsed, bool f
           clock_text(left).c_str(), tty && !final ? "" : "\n");
   fflush(stderr);
 }
+
+namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -112,7 +117,7 @@ std::vector<std::string> encoder_command(const std::vector<std::string> &input, 
   std::string video_filter = "trim=end_frame=" + std::to_string(frames);
   if (filter)
     video_filter += std::string(",") + filter;
-  const std::vector<std::string> rest = {"-i",        data_path("demo3.ogg"),
+  const std::vector<std::string> rest = {"-i",        data_path(SHOW_MUSIC),
                                          "-map",      "0:v",
                                          "-map",      "1:a",
                                          "-vf",       video_filter,
@@ -199,7 +204,7 @@ std::string frame_file(const std::string &dir, int n) {
 
 // The music's length, read on the offline output without opening a window.
 long music_length_ms() {
-  start_music(data_path("demo3.ogg").c_str(), 128.0f, false);
+  start_music(data_path(SHOW_MUSIC).c_str(), SHOW_TEMPO, false);
   long ms = sound_length_ms();
   stop_music();
   return ms;

@@ -31,7 +31,8 @@ void handle_char(unsigned char c) {
 // --render at the same time.
 static void report_clock(const char *what) {
   double ms = music_ms_exact();
-  printf("velk: %s pattern %.5f (%.3f s)\n", what, ms * tempo / 960000.0, ms / 1000.0);
+  printf("velk: %s pattern %.5f (%.3f s)\n", what, ms * tempo / (60000.0 * BEATS_PER_PATTERN),
+         ms / 1000.0);
   fflush(stdout);
 }
 

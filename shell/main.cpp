@@ -3,7 +3,9 @@
 #include "base/data_path.h"
 #include "base/settings.h"
 #include "debug/screenshot.h"
+#include "geometry/assets.h"
 #include "platform/window.h"
+#include "scenes/timeline.h"
 #include "shell/keys.h"
 #include "shell/offline.h"
 #include "shell/setup.h"
@@ -141,6 +143,17 @@ bool read_frame_range(const std::string &text, int *first, int *last) {
   return true;
 }
 
+// The files a data folder must hold to be taken without --data: every picture and the music.
+std::vector<std::string> show_data_files() {
+  std::vector<std::string> files = {SHOW_MUSIC};
+  for (const PictureEntry &e : picture_table) {
+    files.push_back(e.file);
+    if (e.alpha_file)
+      files.push_back(e.alpha_file);
+  }
+  return files;
+}
+
 void frame_loop() {
   while (!quit_requested) {
     PlatformEvent event;
@@ -162,8 +175,17 @@ int render_frames(const RenderRequest &request, const std::vector<double> &times
   }
   init_demo();
   start_show(false);
+  // Drawn all the same (the black after the show, or a scene of the timeline where the music is
+  // short), but such a frame is not one that the show plays.
+  const double end_pattern = sound_length_ms() / PATTERN_MS;
+  for (size_t i = 0; i < times.size(); i++)
+    if (times[i] > end_pattern)
+      fprintf(stderr,
+              "velk: --render %s: past the end of the music at pattern %.2f, which the "
+              "show never reaches\n",
+              request.times[i].c_str(), end_pattern);
   for (size_t i = 0; i < times.size(); i++) {
-    draw_offline_frame(times[i] * 7500.0);
+    draw_offline_frame(times[i] * PATTERN_MS);
     std::string path = request.out_dir + "/frame_" + request.times[i] + ".png";
     if (!capture_frame_png(path, screen_width, screen_height))
       fatal_error(path + ": cannot be written");
@@ -189,7 +211,7 @@ int main(int argc, char **argv) {
   RenderRequest render;
   std::string export_path, csv_path;
   std::string frame_range, frames_dir, supersample_text;
-  bool benchmark = false, frame_count = false;
+  bool benchmark = false, frame_count = false, check = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
       app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
@@ -197,7 +219,8 @@ int main(int argc, char **argv) {
       ->excludes(o_windowed);
   app.add_option(
          "--size", size_text,
-         "With --no-dialog, --render, --export, --export-frames or --benchmark: resolution WxH, "
+         "With --no-dialog, --render, --export, --export-frames, --benchmark or --check-flashes: "
+         "resolution WxH, "
          "from "
          "640x480 to 16384x16384 (default 640x480), and with --supersample within 16384 a side "
          "once multiplied")
@@ -211,22 +234,26 @@ int main(int argc, char **argv) {
   auto *o_start =
       app.add_option("--start", start_text, "Start the show at this pattern, 0 to 36 (7.5 s each)")
           ->type_name("PATTERN");
-  app.add_option("--data", data_dir, "Read the music and pictures from this folder");
+  app.add_option("--data", data_dir, "Read the music and pictures from this folder")
+      ->type_name("DIR");
   auto *o_render = app.add_option("--render", render_text,
-                                  "Render the frames at these demo times (patterns, 0 to 1000), "
-                                  "T[,T...]")
+                                  "Render the frames at these demo times, in patterns from 0 to "
+                                  "1000 (those past the music's end are drawn with a warning)")
                        ->type_name("T[,T...]");
-  auto *o_out = app.add_option(
-      "--out", render.out_dir,
-      "With --render: folder for frame_<T>.png; with --export-frames: for frame_<NNNNNN>.png");
+  auto *o_out = app.add_option("--out", render.out_dir,
+                               "With --render: folder for frame_<T>.png; with --export-frames: for "
+                               "frame_<NNNNNN>.png")
+                    ->type_name("DIR");
   o_render->needs(o_out);
   auto *o_export = app.add_option("--export", export_path,
                                   "Encode the whole show with its music into this MP4 file "
-                                  "(needs ffmpeg)");
+                                  "(needs ffmpeg)")
+                       ->type_name("FILE.mp4");
   auto *o_fps =
-      app.add_option("--fps", fps_text,
-                     "With --export, --export-frames or --frame-count: frames per second, "
-                     "1 to 240 (default 30)")
+      app.add_option(
+             "--fps", fps_text,
+             "With --export, --export-frames, --frame-count or --check-flashes: frames per second, "
+             "1 to 240 (default 30; 60 with --check-flashes)")
           ->type_name("N");
   auto *o_super = app.add_option("--supersample", supersample_text,
                                  "With --export or --export-frames: draw each frame N times "
@@ -241,20 +268,31 @@ int main(int argc, char **argv) {
   auto *o_from = app.add_option("--from-frames", frames_dir,
                                 "With --export: encode the frames of this folder (every one of "
                                 "--export-frames) with the music, instead of drawing them")
+                     ->type_name("DIR")
                      ->needs(o_export);
   auto *o_count = app.add_flag("--frame-count", frame_count,
                                "Print how many frames the export has at --fps, and exit");
   auto *o_bench = app.add_flag("--benchmark", benchmark,
                                "Time start-up and every frame of the show per scene (30 frames "
                                "per second of show time, as fast as they render)");
+  auto *o_check = app.add_flag(
+      "--check-flashes", check,
+      "Render every frame of the show at --fps (default 60) and --size, and check it for "
+      "photosensitive flashes by the general-flash and red-flash rules of ITU-R BT.1702, Ofcom "
+      "and WCAG 2.3.1 (more than six transitions in any one second fail, four or more warn) "
+      "and for flicker; print each range that warns or fails, and exit 1 on a failure. Every "
+      "release of the show is checked this way at 60 fps");
   app.add_option("--csv", csv_path,
                  "With --benchmark: per-frame times to this CSV file and "
                  "a chart beside it (.svg)")
+      ->type_name("FILE")
       ->needs(o_bench);
   o_export->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(o_count);
   o_bench->excludes(o_render)->excludes(o_frames)->excludes(o_count);
   o_frames->excludes(o_render)->excludes(o_count);
   o_count->excludes(o_render);
+  o_check->excludes(o_export)->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(
+      o_count);
   o_from->excludes(o_super);
   app.add_flag("--version", version, "Print the version and exit");
   try {
@@ -274,8 +312,8 @@ int main(int argc, char **argv) {
   const char *misplaced = nullptr;
   if (o_out->count() > 0 && o_render->count() == 0 && o_frames->count() == 0)
     misplaced = "--out needs --render or --export-frames";
-  else if (o_fps->count() > 0 && !capture && !frame_count)
-    misplaced = "--fps needs --export, --export-frames or --frame-count";
+  else if (o_fps->count() > 0 && !capture && !frame_count && !check)
+    misplaced = "--fps needs --export, --export-frames, --frame-count or --check-flashes";
   else if (o_super->count() > 0 && !capture)
     misplaced = "--supersample needs --export or --export-frames";
   if (misplaced) {
@@ -288,7 +326,7 @@ int main(int argc, char **argv) {
     return 2;
   if (app.count("--size") > 0 && !read_size(size_text, &launch.width, &launch.height))
     return 2;
-  double start_pattern = 0, fps = 30, supersample = 1;
+  double start_pattern = 0, fps = check ? 60 : 30, supersample = 1;
   if (o_start->count() > 0 &&
       !read_number({"--start", "a pattern", 0, 36, false}, start_text, &start_pattern))
     return 2;
@@ -315,9 +353,9 @@ int main(int argc, char **argv) {
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
   offline_mode =
-      o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count;
+      o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count || check;
   // Without this, an install that lost its data would only say "data/demo3.ogg not found".
-  if (!choose_data_dir(data_dir, argv[0]))
+  if (!choose_data_dir(data_dir, argv[0], show_data_files()))
     fatal_error("No data folder (looked in " + data_folders_tried() +
                 "): reinstall VELK, or give the folder with --data DIR");
 
@@ -338,6 +376,8 @@ int main(int argc, char **argv) {
       return export_frame_range(render.out_dir, first_frame, last_frame, export_fps, factor);
     if (benchmark)
       return run_benchmark(csv_path);
+    if (check)
+      return check_flashes(export_fps);
     return render_frames(render, render_times);
   }
 

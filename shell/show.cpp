@@ -23,7 +23,7 @@ void start_show(bool pause) {
   if (pause)
     platform_sleep_ms(2000);
   music_started++;
-  start_music(data_path("demo3.ogg").c_str(), 128.0f, loop_music);
+  start_music(data_path(SHOW_MUSIC).c_str(), SHOW_TEMPO, loop_music);
 }
 
 // Every layer hands its state back, so a frame ends with every stack at its base: a layer that

@@ -132,6 +132,9 @@ TEST(Cli, BadCommandLines) {
       {"--export-frames 1:x --out /tmp", "--export-frames: 'x'"},
       {"--export-frames 1:nan --out /tmp", "--export-frames: 'nan'"},
       {"--export-frames 7 --out /tmp", "is not FIRST:LAST"},
+      {"--check-flashes --export a.mp4", "excludes"},
+      {"--check-flashes --fps 0", "--fps: '0'"},
+      {"--check-flashes --supersample 2", "--supersample needs"},
       {"--export-frames -1:0 --out /tmp", "--export-frames: '-1' is not a frame number from 0"},
       {"--export-frames 0:1000000001 --out /tmp",
        "--export-frames: '1000000001' is not a frame number from 0 to 1e+09"},
@@ -184,6 +187,23 @@ TEST(Cli, BadCommandLines) {
   }
 }
 
+// The flash check on a short show: the rules it applies in its header, every frame checked, one
+// progress line in a log, a verdict, and status 0 for a show without flashes.
+TEST(Cli, ChecksTheShowForFlashes) {
+  std::string data = make_fixture_data_dir(1.0);
+  Result r = run("--check-flashes --data " + data);
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char *words :
+       {"flash check of the show at 60 fps, 640x480, 60 frames", "ITU-R BT.1702", "WCAG 2.3.1",
+        "0.2126 R + 0.7152 G + 0.0722 B", "more than 6 transitions in any 1 s",
+        "least 25% of the pixels", "R / (R + G + B) >= 0.8", "Flicker between frames 0.017 s",
+        "velk: flash check 100%  frame 60/60", "velk: the show passes the flash check"})
+    EXPECT_NE(r.output.find(words), std::string::npos) << words << " in\n" << r.output;
+  size_t progress = r.output.find(" elapsed ");
+  EXPECT_EQ(r.output.find(" elapsed ", progress + 1), std::string::npos) << r.output;
+  EXPECT_NE(run("--help").output.find("--check-flashes"), std::string::npos);
+}
+
 // A size the command line allows but the memory cannot hold: a message, status 1, no crash.
 TEST(Cli, FrameTooLargeForTheMemory) {
   std::string data = make_fixture_data_dir(1.0);
@@ -209,6 +229,40 @@ TEST(Cli, MissingDataNamesTheFirstFile) {
   EXPECT_NE(r.output.find("kivialph.jpg not found"), std::string::npos) << r.output;
 }
 
+// A data/ folder in the current folder is taken only when it holds the show's files; a stray
+// one (a user's own ~/data, where the menu starts the program) is passed over for the data
+// beside the program. The music's length, through --frame-count, tells which folder was read.
+TEST(Cli, DataFolderInTheCurrentFolderOnlyWhenComplete) {
+  std::string fixture = make_fixture_data_dir(1.0); // 30 frames at 30 fps; the show's 8160
+  std::string partial = make_fixture_data_dir(1.0);
+  unlink((partial + "/sumu.jpg").c_str());
+  std::string stray = make_temp_dir("stray");
+  ASSERT_TRUE(write_file(stray + "/notes.txt", {'h', 'i', '\n'}));
+  struct Case {
+    const char *what;
+    std::string data; // what ./data links to
+    const char *frames;
+  } cases[] = {
+      {"a complete ./data", fixture, "30\n"},
+      {"an unrelated ./data", stray, "8160\n"},
+      {"a ./data without one picture", partial, "8160\n"},
+  };
+  for (const Case &c : cases) {
+    std::string cwd = make_temp_dir("cwd");
+    ASSERT_EQ(symlink(c.data.c_str(), (cwd + "/data").c_str()), 0);
+    Result r = run("--frame-count", "cd '" + cwd + "' &&");
+    EXPECT_EQ(r.status, 0) << c.what << ":\n" << r.output;
+    EXPECT_EQ(r.output, c.frames) << c.what;
+  }
+  // The case as it was met: a frame rendered from a folder that holds an unrelated data/.
+  std::string cwd = make_temp_dir("cwd");
+  ASSERT_EQ(symlink(stray.c_str(), (cwd + "/data").c_str()), 0);
+  Result r = run("--render 9.5 --out frames", "cd '" + cwd + "' && SDL_VIDEODRIVER=offscreen");
+  EXPECT_EQ(r.status, 0) << r.output;
+  struct stat st;
+  EXPECT_EQ(stat((cwd + "/frames/frame_9.5.png").c_str(), &st), 0) << r.output;
+}
+
 TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   std::string data = make_fixture_data_dir(20.0);
   // A black canvas darkens nothing (the fixture's warm one would darken the frame by half).
@@ -218,6 +272,14 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   const char *times[] = {"0", "10.25", "11", "40"};
   Result r = run("--render 0,10.25,11,40 --out " + out + " --size 800x600 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;
+  // The times past the 20 s of music (pattern 2.67) are drawn, each with a warning.
+  for (const char *past : {"10.25", "11", "40"})
+    EXPECT_NE(r.output.find(std::string("--render ") + past +
+                            ": past the end of the music at "
+                            "pattern 2.67"),
+              std::string::npos)
+        << r.output;
+  EXPECT_EQ(r.output.find("--render 0:"), std::string::npos) << r.output;
   Png frames[4];
   for (int i = 0; i < 4; i++) {
     Png &png = frames[i];

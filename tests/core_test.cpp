@@ -338,28 +338,7 @@ TEST(KeyCodes, AltHeldGivesNoKey) {
 // Each cut with the scene a hundredth of a pattern before it and at it: a row that ends early
 // or late hands the last moments of one scene to the next.
 TEST(Timeline, EveryCutWithTheSceneBeforeAndAt) {
-  struct Moment {
-    SceneId scene;
-    float local;
-    RenderFlags mode;
-  };
-  const struct {
-    float cut;
-    Moment before, at;
-  } cuts[] = {
-      {9.5f, {SCENE_OPENING, 9.49f, 0}, {SCENE_DUNES, 0, 0}},
-      {13.5f, {SCENE_DUNES, 3.99f, 0}, {SCENE_STONES, 0, RF_SHADOW_DRAW}},
-      {17.5f, {SCENE_STONES, 3.99f, RF_SHADOW_DRAW}, {SCENE_CROSS, 0, 0}},
-      {21.5f, {SCENE_CROSS, 3.99f, 0}, {SCENE_CUBES, 0, 0}},
-      {24, {SCENE_CUBES, 2.49f, 0}, {SCENE_PILLARS, 0, RF_SHADOW_DRAW}},
-      {26, {SCENE_PILLARS, 1.99f, RF_SHADOW_DRAW}, {SCENE_SILHOUETTE_RAYS, 0, 0}},
-      {28, {SCENE_SILHOUETTE_RAYS, 1.99f, 0}, {SCENE_HALL, 0, 0}},
-      // The resumed scenes go on from where their first visit stopped.
-      {30, {SCENE_HALL, 1.99f, 0}, {SCENE_SILHOUETTE_RAYS, 2, 0}},
-      {32, {SCENE_SILHOUETTE_RAYS, 3.99f, 0}, {SCENE_PILLARS, 2, RF_SHADOW_DRAW}},
-      {34, {SCENE_PILLARS, 3.99f, RF_SHADOW_DRAW}, {SCENE_CLOSING, 0, 0}},
-      {36, {SCENE_CLOSING, 1.99f, 0}, {SCENE_NONE, 0, 0}},
-  };
+  using Moment = ExpectedMoment;
   auto check = [](float t, const Moment &m) {
     float local = -99;
     RenderFlags mode = 0xFFFF;
@@ -367,14 +346,38 @@ TEST(Timeline, EveryCutWithTheSceneBeforeAndAt) {
     EXPECT_NEAR(local, m.local, 1e-4f) << "t = " << t;
     EXPECT_EQ(mode, m.mode) << "t = " << t;
   };
-  for (auto &c : cuts) {
-    check(c.cut - 0.01f, c.before);
-    check(c.cut, c.at);
+  for (const ExpectedCut &c : expected_cuts) {
+    SCOPED_TRACE(c.name);
+    check(c.at - 0.01f, c.before);
+    check(c.at, c.after);
   }
   // Before the music and long after the end.
   check(-0.5f, {SCENE_OPENING, -0.5f, 0});
   check(0, {SCENE_OPENING, 0, 0});
   check(100, {SCENE_NONE, 0, 0});
+}
+
+// The moments the flash check's flicker figure leaves out: the frame just after a cut, a camera
+// jump or an opening part, and the frames a beat flash lights; the rest is measured.
+TEST(Timeline, MarksCutsJumpsAndFlashes) {
+  const float frame = 1.0f / 450; // 60 fps
+  const struct {
+    float t;
+    bool marked;
+  } cases[] = {
+      {9.5f, true},   {9.5f + 2 * frame, true}, // the cut to the dunes, and their flash on it
+      {9.9f, false},  {11, true},               // the dunes' camera jumps every half pattern
+      {11.6f, true},  {11.8f, false},           // their flash at L = 2 is gone by 2.25
+      {4, true},      {4.25f, false},           // the opening's insert begins; its middle
+      {19.3f, false}, {19.5f, true},            // the cross's rays; its flash and jump
+      {21.55f, true}, {21.7f, false},           // the transition layer's flash after 21.5
+      {24.5f, false}, {25, true},               // the pillars jump every pattern
+      {36.5f, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(timeline_marks(c.t, frame), c.marked) << "t = " << c.t;
+  EXPECT_EQ(scene_beat_flash(SCENE_CROSS).rate, 1);
+  EXPECT_EQ(scene_beat_flash(SCENE_PILLARS).rate, 0);
 }
 
 // The benchmark's frames at 30 per second of show time, each with the scene it is counted in.

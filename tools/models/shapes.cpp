@@ -6,7 +6,7 @@
 #include <numbers>
 
 const ModelRecipe model_recipes[kModelCount] = {
-    {"fisu", 2971, 5946, false, true, true, {{-29.1f, 79.0f, -100.9f}, {25.3f, 252.0f, 179.7f}}},
+    {"fisu", 2971, 5946, false, true, true, {{-33.4f, 79.0f, -100.9f}, {21.2f, 252.0f, 179.7f}}},
     {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
     {"paamies1",
      5986,
@@ -73,7 +73,8 @@ float head(Vec3 p, float hair) {
 // front of and below the head and looks along the body at the throat: the head rides high, out
 // of the credits' row, and the throat and belly below it are broad and smooth, so the words lie
 // whole on them. The back stays rounded and finless at its top, where a shadow wall hung from a
-// fin's edge would end in the air above the plain.
+// fin's edge would end in the air above the plain. Its box sits a few units towards -x, the
+// insert's screen right, where the credits' second line runs out.
 TriMesh fish() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
@@ -86,7 +87,11 @@ TriMesh fish() {
     // A broad, round back: seen from the high light its outline stays low on the flanks.
     d = smin(d, sd_ellipsoid(p, {0, 214, 24}, {26, 36, 78}), 16);
     // The chin recedes up to the snout: the insert's camera waits in front of the throat.
-    d = smax(d, (120 - 0.93f * (p.z - 16) - p.y) * 0.73f, 8);
+    float chin = (120 - 0.93f * (p.z - 16) - p.y) * 0.73f;
+    // Below the chin the chest stands almost upright, facing the insert's camera and the light
+    // that comes from behind it, so the credits lie on a broad, evenly lit face.
+    float chest = (10 - 0.25f * (p.y - 115) - p.z) * 0.97f;
+    d = smax(d, smin(chin, chest, 10), 8);
     // Tail stalk narrowing to the forked tail fin, a thin fan with a notch in its edge.
     d = smin(d, sd_round_cone(p, {0, 168, 92}, {0, 166, 158}, 36, 10), 14);
     Vec3 t = p - Vec3{0, 166, 156};
