@@ -247,8 +247,8 @@ namespace {
 // at about 0.62 of red: the hall's glow lifts it by half again, and a yellower gold clips red
 // and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
-  const Vec3 stops[5] = {{0.22f, 0.11f, 0.025f},
-                         {0.52f, 0.31f, 0.07f},
+  const Vec3 stops[5] = {{0.3f, 0.16f, 0.04f},
+                         {0.6f, 0.37f, 0.09f},
                          {0.72f, 0.45f, 0.12f},
                          {0.86f, 0.58f, 0.2f},
                          {1.0f, 0.9f, 0.62f}};

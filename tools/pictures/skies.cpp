@@ -65,11 +65,13 @@ Image make_taevas2() {
     float fine = fbm_wrap_u(u, d * 3.0f, 10, 3, 0.5f, 112u);
     float cover = clamp01(0.25f + 0.9f * veil + 0.25f * fine) * zenith_clear(e);
     // The veils are brighter than the sky between them where the sun shines through.
-    float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 4.0f) *
+    float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 3.0f) *
                  smoothstep(0.9f, 0.1f, e / (kPi / 2.0f));
     Vec3 veil_colour = mix(Vec3{0.76f, 0.74f, 0.72f}, Vec3{0.86f, 0.8f, 0.68f}, glow);
     Vec3 c = mix(sky, veil_colour, 0.6f * cover);
-    c = c + Vec3{0.03f, 0.015f, -0.02f} * glow;
+    // Towards the sun the scene brightens the sky by about a third and lays its flare over it:
+    // there the haze is a little deeper and warmer, so the light added still has room.
+    c = c * (1.0f - 0.2f * glow) + Vec3{0.02f, 0.008f, -0.02f} * glow;
     return Vec3{std::min(c.x, 0.84f), std::min(c.y, 0.8f), std::min(c.z, 0.8f)};
   });
   return im;
