@@ -210,7 +210,7 @@ int main(int argc, char **argv) {
   std::string size_text, data_dir, start_text, render_text, fps_text;
   RenderRequest render;
   std::string export_path, csv_path;
-  std::string frame_range, frames_dir, supersample_text;
+  std::string frame_range, frames_dir, supersample_text, jobs_text, worker_text;
   bool benchmark = false, frame_count = false, check = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
@@ -259,10 +259,18 @@ int main(int argc, char **argv) {
                                  "With --export or --export-frames: draw each frame N times "
                                  "wider and higher and average it down, 1 to 8 (default 1)")
                       ->type_name("N");
+  auto *o_jobs = app.add_option("--jobs", jobs_text,
+                                "With --export: draw the frames in N worker processes, 1 to 256 "
+                                "(default: the number of cores this process may use)")
+                     ->type_name("N");
+  // A worker of a parallel export: frames FIRST, FIRST + STEP, ... raw to standard output.
+  auto *o_worker =
+      app.add_option("--export-worker", worker_text)->type_name("FIRST:STEP")->group("");
   auto *o_frames =
       app.add_option("--export-frames", frame_range,
                      "Render frames FIRST to LAST (from 0) of the export as "
-                     "frame_<NNNNNN>.png into the --out folder; a range past the end stops there")
+                     "frame_<NNNNNN>.png into the --out folder, keeping those already there; a "
+                     "range past the end stops there")
           ->type_name("FIRST:LAST")
           ->needs(o_out);
   auto *o_from = app.add_option("--from-frames", frames_dir,
@@ -293,7 +301,7 @@ int main(int argc, char **argv) {
   o_count->excludes(o_render);
   o_check->excludes(o_export)->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(
       o_count);
-  o_from->excludes(o_super);
+  o_from->excludes(o_super)->excludes(o_jobs);
   app.add_flag("--version", version, "Print the version and exit");
   try {
     app.parse(argc, argv);
@@ -308,7 +316,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   // Options that belong to some of the modes.
-  const bool capture = o_export->count() > 0 || o_frames->count() > 0;
+  const bool capture = o_export->count() > 0 || o_frames->count() > 0 || o_worker->count() > 0;
   const char *misplaced = nullptr;
   if (o_out->count() > 0 && o_render->count() == 0 && o_frames->count() == 0)
     misplaced = "--out needs --render or --export-frames";
@@ -316,6 +324,8 @@ int main(int argc, char **argv) {
     misplaced = "--fps needs --export, --export-frames, --frame-count or --check-flashes";
   else if (o_super->count() > 0 && !capture)
     misplaced = "--supersample needs --export or --export-frames";
+  else if (o_jobs->count() > 0 && o_export->count() == 0)
+    misplaced = "--jobs needs --export";
   if (misplaced) {
     fprintf(stderr, "velk: %s\n%s", misplaced, app.help().c_str());
     return 2;
@@ -336,6 +346,19 @@ int main(int argc, char **argv) {
   if (o_super->count() > 0 &&
       !read_number({"--supersample", "a whole factor", 1, 8, true}, supersample_text, &supersample))
     return 2;
+  double jobs = online_cores(), worker_first = 0, worker_step = 1;
+  if (o_jobs->count() > 0 &&
+      !read_number({"--jobs", "a whole number of processes", 1, 256, true}, jobs_text, &jobs))
+    return 2;
+  if (o_worker->count() > 0) {
+    size_t colon = worker_text.find(':');
+    const NumberRule rule = {"--export-worker", "a frame number", 0, 1e9, true};
+    if (colon == std::string::npos ||
+        !read_number(rule, worker_text.substr(0, colon), &worker_first) ||
+        !read_number({"--export-worker", "a step", 1, 1e9, true}, worker_text.substr(colon + 1),
+                     &worker_step))
+      return 2;
+  }
   std::vector<double> render_times;
   if (o_render->count() > 0 &&
       !read_number_list({"--render", "a demo time in patterns", 0, 1000, false}, render_text,
@@ -371,7 +394,9 @@ int main(int argc, char **argv) {
     launch.width *= factor;
     launch.height *= factor;
     if (!export_path.empty())
-      return export_video(export_path, export_fps, factor);
+      return export_video(export_path, export_fps, factor, (int)jobs);
+    if (o_worker->count() > 0)
+      return export_worker((int)worker_first, (int)worker_step, export_fps, factor);
     if (o_frames->count() > 0)
       return export_frame_range(render.out_dir, first_frame, last_frame, export_fps, factor);
     if (benchmark)

@@ -11,6 +11,7 @@
 #include "render/state.h"
 #include "scenes/timeline.h"
 #include "shell/shell.h"
+#include "shell/study.h"
 
 // Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
 void start_show(bool pause) {
@@ -40,6 +41,8 @@ void draw_live_frame() {
   if (paused)
     demo_srand((unsigned)music_ms_exact() + 1u);
   run_timeline();
+  if (show_study_bar)
+    draw_study_bar(demo_time(), paused);
   if (show_info) {
     int ms = music_ms();
     draw_info_overlay(demo_time(), ms, paused);
