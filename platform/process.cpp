@@ -111,10 +111,10 @@ static void close_pipes(ChildProcess *child) {
   child->input = child->output = -1;
 }
 
-bool process_write(ChildProcess *child, const void *data, size_t size) {
+bool write_fully(int fd, const void *data, size_t size) {
   const char *p = (const char *)data;
-  while (size > 0 && child->input >= 0) {
-    ssize_t n = write(child->input, p, size);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -122,7 +122,11 @@ bool process_write(ChildProcess *child, const void *data, size_t size) {
     p += n;
     size -= (size_t)n;
   }
-  return size == 0;
+  return true;
+}
+
+bool process_write(ChildProcess *child, const void *data, size_t size) {
+  return child->input >= 0 && write_fully(child->input, data, size);
 }
 
 static int wait_child(ChildProcess *child) {

@@ -19,6 +19,9 @@ bool process_start(const std::vector<std::string> &args, ChildProcess *child, st
                    bool read_output = false);
 bool process_write(ChildProcess *child, const void *data,
                    size_t size); // false once it stopped reading
+// Writes all of the bytes to a file descriptor (a pipe, standard output); false once the reader
+// has gone
+bool write_fully(int fd, const void *data, size_t size);
 // Reads exactly size bytes of its output; false at its end or on an error
 bool process_read(ChildProcess *child, void *data, size_t size);
 int process_finish(

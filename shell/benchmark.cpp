@@ -181,8 +181,7 @@ int run_benchmark(const std::string &csv_path) {
     }
   }
   auto start = std::chrono::steady_clock::now();
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   glFinish();
   double startup = ms_since(start);
   printf("VELK benchmark at %dx%d, GL renderer %s\n", screen_width, screen_height,
@@ -205,8 +204,7 @@ int run_benchmark(const std::string &csv_path) {
       if (event.kind == PlatformEvent::QUIT) {
         fprintf(stderr, "%svelk: --benchmark interrupted at frame %d of %d\n", tty ? "\n" : "", n,
                 count);
-        stop_music();
-        destroy_gl_window();
+        end_offline_run();
         return 130;
       }
     const BenchmarkFrame plan = benchmark_frame(n);
@@ -220,7 +218,7 @@ int run_benchmark(const std::string &csv_path) {
     if (tty || n + 1 == count)
       show_progress("benchmark", n + 1, count, ms_since(start_frames) / 1000.0, n + 1 == count);
   }
-  stop_music();
+  end_offline_run();
 
   printf("\n%-12s %6s %9s %9s %9s %8s %9s %7s\n", "scene", "frames", "median", "95th %", "worst",
          "fps", "cpu", "layers");
@@ -252,6 +250,5 @@ int run_benchmark(const std::string &csv_path) {
       printf("frame times: %s, chart: %s\n", csv_path.c_str(), svg.c_str());
     }
   }
-  destroy_gl_window();
   return status;
 }

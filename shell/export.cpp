@@ -174,6 +174,23 @@ int finish_video(const std::string &path, const char *mode, bool pipe_broken, in
   return 0;
 }
 
+// The end of an export that drew its frames: the file removed if it was stopped, else the last
+// progress line and the finished video; the exit status.
+int end_export(const std::string &path, const char *mode, bool interrupted, bool pipe_broken,
+               int done, int frames, int fps, std::chrono::steady_clock::time_point start) {
+  if (interrupted) {
+    if (isatty(2))
+      fprintf(stderr, "\n");
+    remove_partial_file();
+    fprintf(stderr, "velk: --export interrupted at frame %d of %d; %s not written\n", done, frames,
+            path.c_str());
+    return 130;
+  }
+  if (!pipe_broken)
+    show_progress("export", frames, frames, seconds_since(start), true);
+  return finish_video(path, mode, pipe_broken, frames, fps, seconds_since(start));
+}
+
 // Draws export frame n and reads it at the capture's size: drawn supersample times larger on
 // each side, each block of pixels averaged into one. Rows bottom first.
 void capture_frame(int n, int fps, int supersample, std::vector<unsigned char> *big,
@@ -237,21 +254,6 @@ bool make_folder(const std::string &dir, const char *option) {
     return true;
   fprintf(stderr, "velk: %s: cannot create the folder %s\n", option, dir.c_str());
   return false;
-}
-
-// Writes all of the bytes to a file descriptor; false once the reader has gone.
-bool write_all(int fd, const void *data, size_t size) {
-  const char *p = (const char *)data;
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    p += n;
-    size -= (size_t)n;
-  }
-  return true;
 }
 
 // The workers of a parallel export; ended (killed and waited for) on any way out.
@@ -363,17 +365,7 @@ int export_video_parallel(const std::string &path, int fps, int supersample, int
     return 1;
   }
   stop_workers();
-  if (interrupted) {
-    if (isatty(2))
-      fprintf(stderr, "\n");
-    remove_partial_file();
-    fprintf(stderr, "velk: --export interrupted at frame %d of %d; %s not written\n", done, frames,
-            path.c_str());
-    return 130;
-  }
-  if (!pipe_broken)
-    show_progress("export", frames, frames, seconds_since(start), true);
-  return finish_video(path, mode, pipe_broken, frames, fps, seconds_since(start));
+  return end_export(path, mode, interrupted, pipe_broken, done, frames, fps, start);
 }
 
 } // namespace
@@ -405,8 +397,7 @@ int print_export_frame_count(int fps) {
 }
 
 int export_worker(int first, int step, int fps, int supersample) {
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   const int frames = export_frame_count(sound_length_ms(), fps);
   const int width = screen_width / supersample, height = screen_height / supersample;
   std::vector<unsigned char> rgb((size_t)width * height * 3), big;
@@ -417,11 +408,10 @@ int export_worker(int first, int step, int fps, int supersample) {
     capture_frame(n, fps, supersample, &big, &rgb);
     swap_buffers();
     // The parent reads the frames in the video's order, so a full pipe paces this worker.
-    if (!write_all(1, rgb.data(), rgb.size()))
+    if (!write_fully(1, rgb.data(), rgb.size()))
       break;
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   return 0;
 }
 
@@ -437,8 +427,7 @@ int export_video(const std::string &path, int fps, int supersample, int jobs) {
   if (!make_partial_file(path, mode))
     return 1;
 
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   const int frames = export_frame_count(sound_length_ms(), fps);
 
   char size[32], rate[16];
@@ -466,19 +455,8 @@ int export_video(const std::string &path, int fps, int supersample, int jobs) {
     }
     show_progress("export", done + 1, frames, seconds_since(start), false);
   }
-  stop_music();
-  destroy_gl_window();
-  if (interrupted) {
-    if (isatty(2))
-      fprintf(stderr, "\n");
-    remove_partial_file();
-    fprintf(stderr, "velk: --export interrupted at frame %d of %d; %s not written\n", done, frames,
-            path.c_str());
-    return 130;
-  }
-  if (!pipe_broken)
-    show_progress("export", frames, frames, seconds_since(start), true);
-  return finish_video(path, mode, pipe_broken, frames, fps, seconds_since(start));
+  end_offline_run();
+  return end_export(path, mode, interrupted, pipe_broken, done, frames, fps, start);
 }
 
 int export_frame_range(const std::string &dir, int first, int last, int fps, int supersample) {
@@ -507,8 +485,7 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
             last, dir.c_str());
   if (todo.empty())
     return 0;
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   std::vector<unsigned char> rgb((size_t)width * height * 3), flipped(rgb.size()), big;
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < total; i++) {
@@ -518,8 +495,7 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
         fprintf(stderr, "\n");
       fprintf(stderr, "velk: %s interrupted at frame %d; the frames drawn are in %s\n", mode, n,
               dir.c_str());
-      stop_music();
-      destroy_gl_window();
+      end_offline_run();
       return 130;
     }
     capture_frame(n, fps, supersample, &big, &rgb);
@@ -535,8 +511,7 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
     }
     show_progress("frames", i + 1, total, seconds_since(start), i + 1 == total);
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   return 0;
 }
 

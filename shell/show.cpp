@@ -10,8 +10,10 @@
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
+#include "shell/setup.h"
 #include "shell/shell.h"
 #include "shell/study.h"
+#include "shell/window_gl.h"
 
 // Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
 void start_show(bool pause) {
@@ -33,6 +35,16 @@ static void check_frame_state() {
   std::string problems = frame_state_problems();
   if (!problems.empty())
     fatal_error("GL state left unbalanced at the end of a frame: " + problems);
+}
+
+void begin_offline_run() {
+  init_demo();
+  start_show(false);
+}
+
+void end_offline_run() {
+  stop_music();
+  destroy_gl_window();
 }
 
 void draw_live_frame() {
