@@ -255,16 +255,16 @@ int main(int argc, char **argv) {
          "(at most 2: %s)\n",
          FLARE_SWING, swing_rate, mark(swing_rate <= 1.0), worst, mark(worst <= 2));
   // The doubled grain after 26: how often its strength swings by a tenth (a noise layer that
-  // changes the frame's mean by several hundredths), the snare's share of its movement.
+  // changes the frame's mean by several hundredths). Shown for comparison, not judged here: the
+  // frame's own flash analysis decides, since the picture under the grain sets what a swing does.
   std::vector<double> grain_swings = swings_of(grain_runs, GRAIN_SWING);
   double grain_rate = (double)grain_swings.size() / (8 * MS_PER_PATTERN / 1000);
   size_t grain_worst = most_in_a_second(grain_swings);
   printf("doubled grain, 2 min((0.075 band_energy[1])^2, 0.4) over patterns 26-34 at %.0f fps:\n",
          FLARE_FPS);
-  printf("  swings of %.1f or more: %.2f a second (at most 1.5: %s), at most %zu in any one second "
-         "(at most 3: %s)\n",
-         GRAIN_SWING, grain_rate, mark(grain_rate <= 1.5), grain_worst, mark(grain_worst <= 3));
-  bool all = grain_rate <= 1.5 && grain_worst <= 3 && g50 >= 2.0f && g95 >= 5.0f && over <= 0.10 &&
-             r50 >= 3.0f && s50 >= 0.5f && step95 <= 0.15f && swing_rate <= 1.0 && worst <= 2;
+  printf("  swings of %.1f or more: %.2f a second, at most %zu in any one second\n", GRAIN_SWING,
+         grain_rate, grain_worst);
+  bool all = g50 >= 2.0f && g95 >= 5.0f && over <= 0.10 && r50 >= 3.0f && s50 >= 0.5f &&
+             step95 <= 0.15f && swing_rate <= 1.0 && worst <= 2;
   return all ? 0 : 3;
 }

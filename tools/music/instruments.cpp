@@ -61,7 +61,9 @@ void play_kick(Stereo &out, const Note &n, bool heavy) {
   Rng rng = rng_seeded(n.seed);
   Svf click_f;
   SvfCoef click_c = svf_coef(3500.0f, 0.2f);
-  const float drive = heavy ? 2.6f : 1.6f;
+  // The heavy kick is driven less than it could be: more would spray harmonics into the band the
+  // doubled grain follows.
+  const float drive = heavy ? 1.9f : 1.6f;
   const float norm = 1.0f / std::tanh(drive);
   render(out, n, 0.0004, [&](double t) {
     // The body settles near 55 Hz: lower, it would beat inside the picture's short analysis window.
@@ -81,7 +83,7 @@ void play_snare(Stereo &out, const Note &n) {
   // bright 0 is the groove's snare, its crack in the body of the band (1.5 kHz); bright 1 is the
   // heavy sections' lighter one, whose crack sits higher (3.4 kHz) and whose body is thinner.
   const float b = std::clamp(n.bright, 0.0f, 1.0f);
-  SvfCoef bp_c = svf_coef(1500.0f + 1900.0f * b, 0.35f), hp_c = svf_coef(4500.0f, 0.1f);
+  SvfCoef bp_c = svf_coef(1500.0f + 1900.0f * b, 0.35f + 0.3f * b), hp_c = svf_coef(4500.0f, 0.1f);
   SvfCoef soft_c = svf_coef(3000.0f + 3000.0f * b, 0.0f);
   const float body_level = 0.6f - 0.3f * b, decay = 0.12f - 0.04f * b;
   render(out, n, 0.0005, [&](double t) {
@@ -175,12 +177,12 @@ void play_bass(Stereo &out, const Note &n, bool heavy) {
     if (i++ % 16 == 0) {
       // The heavy bass stays open enough to fill the low band with harmonics, not just a sub.
       // The heavy bass's sweep stays under the snare band, so the grain follows the snare, not it.
-      double sweep = (heavy ? 1100.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
-      c = svf_coef(float((heavy ? 520.0 : 240.0) + sweep), res);
+      double sweep = (heavy ? 700.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
+      c = svf_coef(float((heavy ? 420.0 : 240.0) + sweep), res);
     }
     float x = 0.5f * (osc_saw(a, hz * 1.003) + osc_saw(b, hz * 0.997));
     float y = svf_run(f1, c, x).low + sub_level * osc_sine(sub, hz);
-    return mono(std::tanh((heavy ? 2.0f : 1.4f) * y) * adsr_level(env, t, n.gate));
+    return mono(std::tanh((heavy ? 1.6f : 1.4f) * y) * adsr_level(env, t, n.gate));
   });
 }
 

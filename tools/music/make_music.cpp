@@ -71,11 +71,13 @@ std::vector<SheetMark> sheet_marks() {
 } // namespace
 
 int main(int argc, char **argv) {
-  std::string out_path, sheet_path;
+  std::string out_path, sheet_path, measure_path;
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quiet") == 0)
       quiet = true;
+    else if (std::strcmp(argv[i], "--measure") == 0 && i + 1 < argc)
+      measure_path = argv[++i];
     else if (std::strcmp(argv[i], "--sheet") == 0 && i + 1 < argc)
       sheet_path = argv[++i];
     else if (argv[i][0] != '-' && out_path.empty())
@@ -83,8 +85,26 @@ int main(int argc, char **argv) {
     else
       out_path.clear(), argc = 0;
   }
+  if (!measure_path.empty() && out_path.empty()) {
+    // Another rendering of the piece (an older one, say), measured against today's sections.
+    Stereo s;
+    OggInfo info;
+    if (!ogg_read(measure_path, s, info)) {
+      std::fprintf(stderr, "make_music: cannot read %s\n", measure_path.c_str());
+      return 1;
+    }
+    std::printf("make_music: %s: %.2f LUFS, true peak %.2f dBFS\n", measure_path.c_str(),
+                integrated_loudness(s), to_db(true_peak(s)));
+    report_mix(s);
+    if (!sheet_path.empty() && !write_sheet(sheet_path, s, sheet_marks(), kPatternSeconds)) {
+      std::fprintf(stderr, "make_music: cannot write %s\n", sheet_path.c_str());
+      return 1;
+    }
+    return 0;
+  }
   if (out_path.empty()) {
-    std::fprintf(stderr, "usage: make_music OUT.ogg [--quiet] [--sheet SHEET.png]\n");
+    std::fprintf(stderr, "usage: make_music OUT.ogg [--quiet] [--sheet SHEET.png]\n"
+                         "       make_music --measure IN.ogg [--sheet SHEET.png]\n");
     return 2;
   }
   const auto t0 = std::chrono::steady_clock::now();

@@ -200,10 +200,10 @@ const std::vector<Section> kSections = {
     {17.5, 21.5, "cross",     "lift",     "full",   "roll",  "run",    "cross",      "",        0.7f, 0.75f, false, false, 0, 1.0f},
     {21.5, 24.0, "cubes",     "dream",    "ticks",  "soft",  "sparse", "dream_b",    "",        0.8f, 0.45f, false, false, 0, -3.5f},
     {24.0, 26.0, "pillars",   "home",     "pulse",  "pulse", "run",    "",           "pillars", 0.7f, 0.60f, false, false, 0, 0.0f},
-    {26.0, 28.0, "rays",      "dark",     "heavy",  "heavy", "run",    "",           "",        0.6f, 0.60f, true,  true,  0, 1.0f},
-    {28.0, 30.0, "hall",      "hall",     "half",   "soft",  "gentle", "dream_hall", "",        0.8f, 0.50f, false, false, 0, -3.0f},
-    {30.0, 32.0, "rays",      "dark_sub", "heavy",  "heavy", "climb",  "",           "rays",    0.6f, 0.65f, true,  true,  0, 1.5f},
-    {32.0, 34.0, "climax",    "climax",   "climax", "heavy", "run",    "climax",     "climax",  0.8f, 0.85f, true,  true,  0, 2.5f},
+    {26.0, 28.0, "rays",      "dark",     "heavy",  "heavy", "run",    "",           "",        0.9f, 0.60f, true,  true,  0, 1.0f},
+    {28.0, 30.0, "hall",      "hall",     "half",   "soft",  "gentle", "dream_hall", "",        0.8f, 0.50f, false, true,  0, -3.0f},
+    {30.0, 32.0, "rays",      "dark_sub", "heavy",  "heavy", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0, 1.5f},
+    {32.0, 34.0, "climax",    "climax",   "climax", "heavy", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0, 2.5f},
     {34.0, kPieceSeconds / kPatternSeconds,
                  "outro",     "end",      "",       "",      "",       "",           "tail",    0.0f, 0.30f, false, false, 0, 0.0f},
 };
@@ -247,21 +247,21 @@ const std::vector<Build> kBuilds = {
 
 // Mix: level, reverb send, delay send, sidechain depth.
 const Channel kChannels[kInstCount] = {
-    {0.67f, 0.00f, 0.00f, 0.00f}, // kick
-    {0.75f, 0.00f, 0.00f, 0.00f}, // heavy kick
-    {1.60f, 0.22f, 0.00f, 0.00f}, // snare
-    {1.50f, 0.25f, 0.05f, 0.00f}, // clap
+    {0.56f, 0.00f, 0.00f, 0.00f}, // kick
+    {0.63f, 0.00f, 0.00f, 0.00f}, // heavy kick
+    {2.20f, 0.22f, 0.00f, 0.00f}, // snare
+    {2.00f, 0.25f, 0.05f, 0.00f}, // clap
     {0.25f, 0.02f, 0.00f, 0.00f}, // closed hat
     {0.18f, 0.05f, 0.00f, 0.00f}, // open hat
     {0.65f, 0.15f, 0.00f, 0.00f}, // crash
     {0.75f, 0.20f, 0.00f, 0.00f}, // boom
-    {0.50f, 0.00f, 0.00f, 0.60f}, // bass
-    {0.70f, 0.00f, 0.00f, 0.25f}, // heavy bass
-    {0.20f, 0.35f, 0.00f, 0.50f}, // pad (per voice of a chord)
-    {0.30f, 0.25f, 0.30f, 0.35f}, // pluck
+    {0.40f, 0.00f, 0.00f, 0.60f}, // bass
+    {0.56f, 0.00f, 0.00f, 0.25f}, // heavy bass
+    {0.23f, 0.35f, 0.00f, 0.50f}, // pad (per voice of a chord)
+    {0.41f, 0.25f, 0.30f, 0.35f}, // pluck
     {0.26f, 0.30f, 0.25f, 0.20f}, // lead
     {0.20f, 0.30f, 0.00f, 0.00f}, // riser
-    {0.65f, 0.10f, 0.00f, 0.00f}, // swell
+    {0.52f, 0.10f, 0.00f, 0.00f}, // swell
     {0.16f, 0.45f, 0.35f, 0.10f}, // bell
 };
 // clang-format on
@@ -448,6 +448,9 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.gain = c == 'x' ? 1.0f : 0.55f;
       n.pan = d.inst == Inst::ClosedHat ? 0.3f : d.inst == Inst::OpenHat ? -0.3f : 0.0f;
       n.bright = d.inst == Inst::Snare && sec.light_snare ? 1.0f : 0.0f;
+      // Where the grain is doubled, the backbeat steps back: a loud one would whiten the frame.
+      if (sec.light_snare && (d.inst == Inst::Snare || d.inst == Inst::Clap))
+        n.gain *= 0.55f;
       n.seed = seed_of(d.inst, global0 + k, 0);
       if (d.inst == Inst::ClosedHat || d.inst == Inst::OpenHat) {
         // A drummer never strikes twice alike: a little fixed-seed variation keeps hats alive.
