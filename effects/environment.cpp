@@ -120,15 +120,7 @@ DiscPart view_grid(GridCorner corner) {
 void overlay(Texture *texture, RenderFlags flags) {
   if (!texture)
     return;
-  RenderFlags mode = blend_mode(flags);
-  if (mode) {
-    unsigned src, dst;
-    blend_factors(mode, &src, &dst);
-    glEnable(GL_BLEND);
-    glBlendFunc(src, dst);
-  } else {
-    glDisable(GL_BLEND);
-  }
+  select_blend(flags);
   bind_texture(texture, flags);
   plain_2d_state();
   draw_full_screen_quad();

@@ -14,19 +14,6 @@
 
 namespace {
 
-// Blending on with the flags' factors, or off; the depth function is left alone.
-void select_blend(RenderFlags flags) {
-  RenderFlags mode = blend_mode(flags);
-  if (!mode) {
-    glDisable(GL_BLEND);
-    return;
-  }
-  unsigned src, dst;
-  blend_factors(mode, &src, &dst);
-  glEnable(GL_BLEND);
-  glBlendFunc(src, dst);
-}
-
 // Texture coordinates (s0, t0)-(s1, t1) over the rectangle (x0, y0)-(x1, y1).
 void mapped_rect(float x0, float y0, float x1, float y1, float s0, float t0, float s1, float t1) {
   glBegin(GL_POLYGON);

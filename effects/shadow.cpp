@@ -22,23 +22,41 @@ void compute_face_planes(Mesh *mesh, const Vec3 *light) {
   }
 }
 
-void extrude_silhouette(Mesh *mesh, const Vec3 *light, float length) {
-  // One bracket for every wall: the renderer pays its per-draw cost once instead of per edge.
-  glBegin(GL_TRIANGLES);
+void walk_silhouette(const Mesh *mesh, SilhouetteEdge edge, void *context) {
   for (int f = 0; f < mesh->num_faces; f++) {
     const MeshFace &face = mesh->faces[f];
     if (!face.lit)
       continue;
     for (int k = 0; k < 3; k++) {
-      // Open edges never make a wall; each shared edge is extruded from its lit side only.
+      // Open edges are no outline; each shared edge is taken from its lit side only.
       const MeshFace *other = face.neighbour[k];
       if (!other || other->lit)
         continue;
-      Vec3 a = vertex_position(mesh->vertices, face.v[k]);
-      Vec3 b = vertex_position(mesh->vertices, face.v[(k + 1) % 3]);
-      extrude_edge(&a, &b, light, length);
+      edge(vertex_position(mesh->vertices, face.v[k]),
+           vertex_position(mesh->vertices, face.v[(k + 1) % 3]), context);
     }
   }
+}
+
+namespace {
+
+struct Extrusion {
+  const Vec3 *light;
+  float length;
+};
+
+void extrude_walked_edge(Vec3 a, Vec3 b, void *context) {
+  const Extrusion *e = (const Extrusion *)context;
+  extrude_edge(&a, &b, e->light, e->length);
+}
+
+} // namespace
+
+void extrude_silhouette(Mesh *mesh, const Vec3 *light, float length) {
+  // One bracket for every wall: the renderer pays its per-draw cost once instead of per edge.
+  Extrusion extrusion = {light, length};
+  glBegin(GL_TRIANGLES);
+  walk_silhouette(mesh, extrude_walked_edge, &extrusion);
   glEnd();
 }
 

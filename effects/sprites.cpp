@@ -25,17 +25,6 @@ Corners camera_corners(float size) {
           {(r.x - u.x) * size, (r.y - u.y) * size, (r.z - u.z) * size}};
 }
 
-void sprite_depth(RenderFlags flags) {
-  if (flags & RF_NO_DEPTH) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask((flags & RF_NO_DEPTH_WRITE) ? GL_FALSE : GL_TRUE);
-  }
-}
-
 // Texture coordinates turned by angle degrees about the texture's centre.
 void turn_texture(float angle) {
   glMatrixMode(GL_TEXTURE);
@@ -157,7 +146,7 @@ void draw_point_sprites(PointSet *set, Texture **textures, int texture_count, fl
     return;
   Corners corners = camera_corners(size);
   save_render_state();
-  sprite_depth(flags);
+  apply_depth_test(flags);
   apply_blend_full(flags);
   glDisable(GL_FOG);
   glDisable(GL_CULL_FACE);
@@ -208,7 +197,7 @@ void draw_sprite(const Vec3 *position, Texture *texture, float size, float brigh
                  RenderFlags flags) {
   Corners corners = camera_corners(size);
   save_render_state();
-  sprite_depth(flags);
+  apply_depth_test(flags);
   apply_blend_full(flags);
   bind_texture(texture, flags);
   glDisable(GL_TEXTURE_GEN_S);

@@ -296,54 +296,33 @@ int platform_virtual_key(int sym, bool num_lock) {
   if (sym >= SDLK_0 && sym <= SDLK_9)
     return '0' + (sym - SDLK_0);
   if (sym >= SDLK_F1 && sym <= SDLK_F12)
-    return 0x70 + (sym - SDLK_F1);
+    return KEY_F1 + (sym - SDLK_F1);
   if (num_lock) {
     if (sym == SDLK_KP_0)
-      return 0x60;
+      return KEY_NUMPAD0;
     if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
-      return 0x61 + (sym - SDLK_KP_1);
+      return KEY_NUMPAD0 + 1 + (sym - SDLK_KP_1);
   } else if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) {
-    // Without Num Lock the keypad is the cursor block: End, Down, Page Down, Left, Clear,
-    // Right, Home, Up, Page Up.
-    static const int cursor_block[9] = {0x23, 0x28, 0x22, 0x25, 0x0C, 0x27, 0x24, 0x26, 0x21};
+    // Without Num Lock the keypad is the cursor block.
+    static const int cursor_block[9] = {KEY_END,   KEY_DOWN, KEY_PAGE_DOWN, KEY_LEFT,   KEY_CLEAR,
+                                        KEY_RIGHT, KEY_HOME, KEY_UP,        KEY_PAGE_UP};
     return cursor_block[sym - SDLK_KP_1];
   } else if (sym == SDLK_KP_0) {
-    return 0x2D; // Insert
+    return KEY_INSERT;
   }
-  switch (sym) {
-  case SDLK_ESCAPE:
-    return 0x1B;
-  case SDLK_PAGEUP:
-    return 0x21;
-  case SDLK_PAGEDOWN:
-    return 0x22;
-  case SDLK_END:
-    return 0x23;
-  case SDLK_HOME:
-    return 0x24;
-  case SDLK_LEFT:
-    return 0x25;
-  case SDLK_UP:
-    return 0x26;
-  case SDLK_RIGHT:
-    return 0x27;
-  case SDLK_DOWN:
-    return 0x28;
-  case SDLK_SPACE:
-    return 0x20;
-  case SDLK_RETURN:
-    return 0x0D;
-  case SDLK_BACKSPACE:
-    return 0x08;
-  case SDLK_TAB:
-    return 0x09;
-  case SDLK_INSERT:
-    return 0x2D;
-  case SDLK_DELETE:
-    return 0x2E;
-  default:
-    return 0;
-  }
+  static const struct {
+    int sym, key;
+  } named[] = {
+      {SDLK_ESCAPE, KEY_ESCAPE}, {SDLK_PAGEUP, KEY_PAGE_UP}, {SDLK_PAGEDOWN, KEY_PAGE_DOWN},
+      {SDLK_END, KEY_END},       {SDLK_HOME, KEY_HOME},      {SDLK_LEFT, KEY_LEFT},
+      {SDLK_UP, KEY_UP},         {SDLK_RIGHT, KEY_RIGHT},    {SDLK_DOWN, KEY_DOWN},
+      {SDLK_SPACE, KEY_SPACE},   {SDLK_RETURN, KEY_RETURN},  {SDLK_BACKSPACE, KEY_BACKSPACE},
+      {SDLK_TAB, KEY_TAB},       {SDLK_INSERT, KEY_INSERT},  {SDLK_DELETE, KEY_DELETE},
+  };
+  for (const auto &n : named)
+    if (n.sym == sym)
+      return n.key;
+  return KEY_NONE;
 }
 
 // Maps one UTF-8 text event to a Windows-1252 byte; 0 when it has none.

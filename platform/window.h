@@ -1,10 +1,38 @@
 // The window, the OpenGL context, the event pump and the message box, on SDL2.
 #pragma once
 
+// The key codes the show's key table reads: the classic virtual-key numbering that the show was
+// written against. Letters are 'A'..'Z' and digits '0'..'9' (their upper-case characters).
+enum KeyCode {
+  KEY_NONE = 0,
+  KEY_BACKSPACE = 0x08,
+  KEY_TAB = 0x09,
+  KEY_CLEAR = 0x0C, // keypad 5 without Num Lock
+  KEY_RETURN = 0x0D,
+  KEY_ESCAPE = 0x1B,
+  KEY_SPACE = 0x20,
+  KEY_PAGE_UP = 0x21,
+  KEY_PAGE_DOWN = 0x22,
+  KEY_END = 0x23,
+  KEY_HOME = 0x24,
+  KEY_LEFT = 0x25,
+  KEY_UP = 0x26,
+  KEY_RIGHT = 0x27,
+  KEY_DOWN = 0x28,
+  KEY_INSERT = 0x2D,
+  KEY_DELETE = 0x2E,
+  KEY_NUMPAD0 = 0x60, // keypad digits with Num Lock: KEY_NUMPAD0 + digit
+  KEY_NUMPAD6 = 0x66,
+  KEY_NUMPAD9 = 0x69,
+  KEY_F1 = 0x70, // function keys: KEY_F1 + n - 1
+  KEY_F4 = 0x73,
+  KEY_F12 = 0x7B,
+};
+
 // One input event, already translated to the show's key and character codes.
 struct PlatformEvent {
   enum Kind { NONE, KEY_DOWN, CHAR, QUIT } kind;
-  int key;           // virtual-key code for KEY_DOWN (letters 'A'..'Z', F1 = 0x70, ...)
+  int key;           // a KeyCode for KEY_DOWN
   unsigned char chr; // character for CHAR (Windows-1252)
 };
 

@@ -45,15 +45,16 @@ void blend_factors(RenderFlags mode, unsigned *src, unsigned *dst) {
   }
 }
 
-static bool apply_blend_bits(RenderFlags flags) {
+bool select_blend(RenderFlags flags) {
   RenderFlags mode = blend_mode(flags);
-  if (!mode)
+  if (!mode) {
+    glDisable(GL_BLEND);
     return false;
+  }
   unsigned src, dst;
   blend_factors(mode, &src, &dst);
   glEnable(GL_BLEND);
   glBlendFunc(src, dst);
-  glDepthFunc(GL_LEQUAL);
   return true;
 }
 
@@ -75,16 +76,21 @@ void apply_cull_override(RenderFlags flags) {
   }
 }
 
-void apply_depth_full(RenderFlags flags) {
+void apply_depth_test(RenderFlags flags) {
   if (flags & RF_NO_DEPTH) {
     glDisable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
     glDepthMask(GL_FALSE);
   } else {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
     glDepthMask((flags & RF_NO_DEPTH_WRITE) ? GL_FALSE : GL_TRUE);
   }
+}
+
+void apply_depth_full(RenderFlags flags) {
+  apply_depth_test(flags);
+  if (flags & RF_NO_DEPTH)
+    glDepthFunc(GL_LESS);
 }
 
 void apply_depth_override(RenderFlags flags) {
@@ -99,10 +105,12 @@ void apply_depth_override(RenderFlags flags) {
 }
 
 void apply_blend_full(RenderFlags flags) {
-  if (!apply_blend_bits(flags))
-    glDisable(GL_BLEND);
+  // Blended layers are drawn over what is already there at the same depth.
+  if (select_blend(flags))
+    glDepthFunc(GL_LEQUAL);
 }
 
 void apply_blend_override(RenderFlags flags) {
-  apply_blend_bits(flags);
+  if (blend_mode(flags))
+    apply_blend_full(flags);
 }

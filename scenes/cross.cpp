@@ -72,24 +72,29 @@ void scene_cross(float L) {
   draw_beat_flash(L, 0.666f, 1, 4);
 }
 
+namespace {
+
+struct RayFan {
+  Vec3 source;
+  float length;
+};
+
+void draw_walked_ray(Vec3 a, Vec3 b, void *context) {
+  const RayFan *fan = (const RayFan *)context;
+  draw_ray_strip(a, b, fan->source, fan->length);
+}
+
+} // namespace
+
 // The outline seen from p is where a lit face meets an unlit one: the same edges a shadow
 // volume extrudes. Open borders have no neighbour and give no ray.
 void draw_light_rays(Mesh *mesh, Vec3 p, float length) {
   compute_face_planes(mesh, &p);
   // Every strip in one bracket: the renderer pays its per-draw cost once, not per edge.
   glColor4f(0.666f, 0.666f, 0.666f, 1);
+  RayFan fan = {p, length};
   glBegin(GL_TRIANGLES);
-  for (int i = 0; i < mesh->num_faces; i++) {
-    const MeshFace &face = mesh->faces[i];
-    if (!face.lit)
-      continue;
-    for (int k = 0; k < 3; k++) {
-      const MeshFace *across = face.neighbour[k];
-      if (across && !across->lit)
-        draw_ray_strip(vertex_position(mesh->vertices, face.v[k]),
-                       vertex_position(mesh->vertices, face.v[(k + 1) % 3]), p, length);
-    }
-  }
+  walk_silhouette(mesh, draw_walked_ray, &fan);
   glEnd();
 }
 

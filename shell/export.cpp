@@ -101,16 +101,21 @@ bool even_size(int width, int height, const char *mode) {
 }
 
 // The encoder's command: its picture input as given, then the music, the filter given (or none),
-// H.264 and AAC in MP4.
+// H.264 and AAC in MP4. The picture stream is cut to its frames by a filter rather than by
+// -frames:v, which would end the whole file there and drop the music the muxer still held
+// (seconds of it at low frame rates); the music is then always whole.
 std::vector<std::string> encoder_command(const std::vector<std::string> &input, const char *filter,
                                          int frames) {
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel",
                                    "error",  "-nostdin",     "-y"};
   args.insert(args.end(), input.begin(), input.end());
+  std::string video_filter = "trim=end_frame=" + std::to_string(frames);
+  if (filter)
+    video_filter += std::string(",") + filter;
   const std::vector<std::string> rest = {"-i",        data_path("demo3.ogg"),
                                          "-map",      "0:v",
                                          "-map",      "1:a",
-                                         "-frames:v", std::to_string(frames),
+                                         "-vf",       video_filter,
                                          "-c:v",      "libx264",
                                          "-preset",   "veryfast",
                                          "-crf",      "18",
@@ -121,8 +126,6 @@ std::vector<std::string> encoder_command(const std::vector<std::string> &input, 
                                          "-f",        "mp4",
                                          partial_path};
   args.insert(args.end(), rest.begin(), rest.end());
-  if (filter)
-    args.insert(args.end() - 1, {"-vf", filter});
   return args;
 }
 

@@ -47,34 +47,47 @@ void handle_frame_step(unsigned char c) {
   report_clock("frame at");
 }
 
+// The original runs every key code through the character table too, so a few keys whose codes
+// equal a character's stand in for that character. These are all of them among the codes the
+// event pump produces; a letter key's code is its upper-case character and matches nothing.
+const struct KeyAlias {
+  int key;
+  unsigned char chr;
+} key_aliases[] = {
+    {KEY_F4, 's'},      // screenshot
+    {KEY_NUMPAD6, 'f'}, // depth-of-field screenshot (Num Lock on)
+    {KEY_NUMPAD9, 'i'}, // info overlay (Num Lock on)
+};
+
 void handle_key_down(int vk) {
   switch (vk) {
-  case 0x1B:
+  case KEY_ESCAPE:
     quit_requested++;
     break;
-  case 0x21:
+  case KEY_PAGE_UP:
     seek_demo_time((float)((int)whole_part(demo_time()) - 1));
     break;
-  case 0x22:
+  case KEY_PAGE_DOWN:
     seek_demo_time((float)((int)whole_part(demo_time()) + 1));
     break;
-  case 0x24:
+  case KEY_HOME:
     seek_demo_time(0);
     break;
-  case 0x20:
+  case KEY_SPACE:
     toggle_pause();
     break;
-  case 0x25:
+  case KEY_LEFT:
     debug_yaw += 1;
     break;
-  case 0x27:
+  case KEY_RIGHT:
     debug_yaw -= 1;
     break;
   default:
     break;
   }
-  // The key code goes through the character table too (keypad 6 and 9, F4 alias f, i, s).
-  handle_char((unsigned char)(vk & 0xFF));
+  for (const KeyAlias &alias : key_aliases)
+    if (alias.key == vk)
+      handle_char(alias.chr);
 }
 
 void window_proc(const PlatformEvent &event) {
@@ -87,7 +100,7 @@ void window_proc(const PlatformEvent &event) {
     break;
   case PlatformEvent::CHAR:
     handle_char(event.chr);
-    // Typed characters only: the key codes of Delete (0x2E) and Print (0x2C) must not step.
+    // Typed characters only: Delete's and Print's key codes equal '.' and ',' and must not step.
     handle_frame_step(event.chr);
     break;
   default:

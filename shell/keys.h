@@ -6,7 +6,7 @@
 
 // Key handling
 void window_proc(const PlatformEvent &event); // one event from the pump
-void handle_key_down(int virtual_key);        // key table, then the character table
+void handle_key_down(int virtual_key);        // key table, then the keys that alias characters
 void handle_char(unsigned char c);            // character table
 float whole_part(float x);                    // truncation toward zero
 void toggle_pause();                          // Space: the music and the clock stop or go on

@@ -405,6 +405,94 @@ TEST(Capture, RangesInTwoProcessesMatchOneAndEncodeLikeTheExport) {
   }
 }
 
+// The music as mono floats at 44.1 kHz, decoded by ffmpeg from any file it reads.
+std::vector<float> decoded_audio(const std::string &path) {
+  std::string cmd = "ffmpeg -nostdin -v error -i " + path + " -map 0:a -ac 1 -ar 44100 -f f32le -";
+  std::vector<float> samples;
+  FILE *p = popen(cmd.c_str(), "r");
+  float buf[4096];
+  size_t n;
+  while (p && (n = fread(buf, sizeof(float), 4096, p)) > 0)
+    samples.insert(samples.end(), buf, buf + n);
+  if (p)
+    pclose(p);
+  return samples;
+}
+
+double stream_duration(const std::string &path, const char *stream) {
+  std::string cmd = std::string("ffprobe -v error -select_streams ") + stream +
+                    " -show_entries stream=duration -of default=nw=1:nk=1 " + path;
+  FILE *p = popen(cmd.c_str(), "r");
+  double seconds = -1;
+  if (p && fscanf(p, "%lf", &seconds) != 1)
+    seconds = -1;
+  if (p)
+    pclose(p);
+  return seconds;
+}
+
+// A video encoded from frames at one frame a second carries the whole music: its audio stream is
+// as long as the music and the video, and the last seconds before the music's closing silence are
+// the music's own samples, not silence padded in.
+TEST(Export, MusicWholeAtLowFrameRates) {
+  const std::string data = VELK_DATA;
+  Result count = run("--frame-count --fps 1 --data " + data);
+  ASSERT_EQ(count.status, 0) << count.output;
+  const int frames = atoi(count.output.c_str());
+  ASSERT_GT(frames, 200);
+  // Small black frames, one picture linked under every name: the picture does not matter here.
+  std::string dir = make_temp_dir("low-rate");
+  std::vector<unsigned char> black(64 * 48 * 3, 0);
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = 64;
+  image.height = 48;
+  image.format = PNG_FORMAT_RGB;
+  const std::string first = dir + "/frame_000000.png";
+  ASSERT_TRUE(png_image_write_to_file(&image, first.c_str(), 0, black.data(), 0, nullptr));
+  for (int n = 1; n < frames; n++) {
+    char name[32];
+    snprintf(name, sizeof name, "/frame_%06d.png", n);
+    ASSERT_EQ(link(first.c_str(), (dir + name).c_str()), 0);
+  }
+  const std::string video = dir + "/show.mp4";
+  Result r = run("--export " + video + " --from-frames " + dir + " --fps 1 --data " + data);
+  ASSERT_EQ(r.status, 0) << r.output;
+
+  const double music = stream_duration(data + "/demo3.ogg", "a:0");
+  ASSERT_GT(music, 200);
+  EXPECT_NEAR(stream_duration(video, "a:0"), music, 0.05);
+  EXPECT_NEAR(stream_duration(video, "v:0"), frames, 0.001);
+  EXPECT_NEAR(stream_duration(video, "a:0"), stream_duration(video, "v:0"), 0.05);
+
+  std::vector<float> original = decoded_audio(data + "/demo3.ogg"), exported = decoded_audio(video);
+  // The window: the three seconds before the last half second of sound.
+  const int rate = 44100;
+  size_t end = original.size();
+  while (end > 0 && std::fabs(original[end - 1]) < 1e-3f)
+    end--;
+  ASSERT_GT(end, (size_t)(10 * rate));
+  const size_t to = end - rate / 2, from = to - 3 * rate;
+  ASSERT_GE(exported.size(), to + 1024) << "the exported music ends before the music does";
+  // The encoder's delay is compensated on decoding; allow for a few samples either way.
+  double best = -1, energy = 0;
+  for (size_t k = from; k < to; k++)
+    energy += (double)original[k] * original[k];
+  ASSERT_GT(energy / (to - from), 1e-6) << "the window holds music";
+  for (int lag = -64; lag <= 64; lag++) {
+    double dot = 0, other = 0;
+    for (size_t k = from; k < to; k++) {
+      double e = exported[k + lag];
+      dot += original[k] * e;
+      other += e * e;
+    }
+    if (other > 0)
+      best = std::max(best, dot / std::sqrt(energy * other));
+  }
+  EXPECT_GT(best, 0.9) << "the exported music at " << from / rate << "–" << to / rate
+                       << " s is not the music's";
+}
+
 // A supersampled capture at full HD: the video has the size asked for, each picture drawn at
 // twice its width and height; and such a picture is the plain one with its edges smoothed.
 TEST(Capture, FullHdSupersampled) {
