@@ -11,6 +11,7 @@
 #include "scenes/layers.h"
 #include "scenes/parts.h"
 #include "scenes/scenes.h"
+#include "scenes/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -69,7 +70,7 @@ void scene_cross(float L) {
 
   draw_glow(0.7f, RF_ADDITIVE);
   draw_frame_overlay(1, 0, 0, -0.9f);
-  draw_beat_flash(L, 0.666f, 1, 4);
+  draw_scene_beat_flash(SCENE_CROSS, L);
 }
 
 namespace {

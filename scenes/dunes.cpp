@@ -9,6 +9,7 @@
 #include "render/lights.h"
 #include "scenes/layers.h"
 #include "scenes/scenes.h"
+#include "scenes/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -43,5 +44,5 @@ void scene_dunes(float local_time) {
   if (sun_on_screen.z > 0)
     draw_lens_flare(sun_on_screen.x, sun_on_screen.y, 1, 1);
   draw_frame_overlay(1, 0, 0, 0.75f);
-  draw_beat_flash(local_time, 0.666f, 0.5f, 8);
+  draw_scene_beat_flash(SCENE_DUNES, local_time);
 }

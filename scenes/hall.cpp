@@ -11,6 +11,7 @@
 #include "scenes/layers.h"
 #include "scenes/parts.h"
 #include "scenes/scenes.h"
+#include "scenes/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -70,7 +71,7 @@ void scene_hall(float L) {
 
   draw_glow(0.5f, RF_ADDITIVE);
   draw_frame_overlay(1, 0.4f, 0.2f, 0.5f);
-  draw_beat_flash(L, 0.666f, 0.5f, 8);
+  draw_scene_beat_flash(SCENE_HALL, L);
 }
 
 void backdrop_hall(float T, int pass) {

@@ -112,10 +112,28 @@ static float transition_cube_x(float t) {
   return CUBE_AWAY_X;
 }
 
+// The cuts that a flare sweeps through, each within a quarter pattern of it, with a flash.
+static const float FLARE_CUTS[] = {21.5f, 26};
+static const BeatFlash BURST_FLASH = {0.5f, 2, 4};
+
+// The cut whose flare burst is on at t, or 0.
+static float flare_cut_at(float t) {
+  for (float c : FLARE_CUTS)
+    if (t >= c - 0.25f && t < c + 0.25f)
+      return c;
+  return 0;
+}
+
 // The flare sweeping right to left through the cut at c, with the flash on it.
 static void flare_burst(float t, float c) {
   draw_lens_flare(signed_pow((c - t) * 8, 1.25f), 0.2f, 2, 2);
-  draw_beat_flash(t, 0.5f, 2, 4);
+  draw_beat_flash(t, BURST_FLASH.peak, BURST_FLASH.rate, BURST_FLASH.decay);
+}
+
+float transition_flash_level(float t) {
+  if (flare_cut_at(t) == 0)
+    return 0;
+  return beat_flash_level(t, BURST_FLASH.peak, BURST_FLASH.rate, BURST_FLASH.decay);
 }
 
 void draw_transition_layer(float t) {
@@ -135,10 +153,8 @@ void draw_transition_layer(float t) {
   bind_texture(tex_gold, 0);
   draw_mesh(mesh_cube, 0);
 
-  if (t >= 21.25f && t < 21.75f)
-    flare_burst(t, 21.5f);
-  if (t >= 25.75f && t < 26.25f)
-    flare_burst(t, 26);
+  if (float c = flare_cut_at(t))
+    flare_burst(t, c);
 }
 
 void draw_sky_dome(const Texture *texture, float scale, float drop) {

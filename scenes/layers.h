@@ -7,6 +7,7 @@
 void draw_frame_overlay(float a, float dx, float dy, float s);
 // Gold cube sweep at 13.5, 17.5 and 24; flare and flash at 21.5 and 26 (t = demo time)
 void draw_transition_layer(float t);
+float transition_flash_level(float t); // what that layer's flash adds at demo time t
 
 // Sky
 // mesh_dome scaled by scale and lowered by drop dome units, at the current modelview origin

@@ -69,6 +69,13 @@ FishPlacement fish_insert_placement(float X) {
   return FishPlacement{{0, -96, -5 * X}, std::fmod(X, 0.5f) * 20 - 15};
 }
 
+bool opening_cuts_within(float from, float to) {
+  for (const OpeningRow &r : opening_rows)
+    if (r.start > from && r.start <= to)
+      return true;
+  return false;
+}
+
 void scene_opening(float L) {
   const OpeningRow *row = &opening_rows[0];
   for (const OpeningRow &r : opening_rows)

@@ -17,6 +17,8 @@ struct FishPlacement {
   float tilt;
 };
 FishPlacement fish_insert_placement(float local_time);
+// Whether the opening cuts between its parts (flight, inserts) in the local times (from, to]
+bool opening_cuts_within(float from, float to);
 
 // Cross (cross.cpp)
 // One additive strip per edge of the mesh's outline seen from p, pointing away from p

@@ -12,6 +12,7 @@
 #include "scenes/layers.h"
 #include "scenes/parts.h"
 #include "scenes/scenes.h"
+#include "scenes/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -74,5 +75,5 @@ void scene_silhouette_rays(float L) {
   draw_zoom_blur(rt_screen_a, 0.5f, RF_ADDITIVE);
 
   draw_frame_overlay(1, 0, 0, 1);
-  draw_beat_flash(L, 0.75f, 1, 4);
+  draw_scene_beat_flash(SCENE_SILHOUETTE_RAYS, L);
 }

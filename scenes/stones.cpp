@@ -11,6 +11,7 @@
 #include "scenes/camera_setup.h"
 #include "scenes/layers.h"
 #include "scenes/scenes.h"
+#include "scenes/timeline.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -76,5 +77,5 @@ void scene_stones(float L, RenderFlags scene_mode) {
                       RF_NO_DEPTH | RF_ADDITIVE);
 
   draw_frame_overlay(1, 0.4f, 0.2f, 0.5f);
-  draw_beat_flash(L, 0.666f, 0.5f, 8);
+  draw_scene_beat_flash(SCENE_STONES, L);
 }

@@ -2,7 +2,11 @@
 #include "scenes/timeline.h"
 #include "audio/music.h"
 #include "render/state.h"
+#include "scenes/layers.h"
+#include "scenes/parts.h"
 #include "scenes/scenes.h"
+
+#include <cmath>
 
 float current_time = 0;
 
@@ -14,6 +18,8 @@ struct SceneEntry {
   const char *name;
   void (*draw)(float local_time);                            // a scene without shadows
   void (*draw_shadowed)(float local_time, RenderFlags mode); // a shadow-casting scene
+  BeatFlash flash;   // its white flash on the beat, rate 0 for none
+  float shot_length; // patterns of local time between its camera's jumps, 0 when it never jumps
 };
 
 // From 36 on nothing is drawn but black.
@@ -24,16 +30,16 @@ void draw_black(float) {
 // Every scene, in SceneId order. A shadow-casting scene takes its timeline row's mode, and the
 // warm-up compiles its shadow volumes before the music starts.
 constexpr SceneEntry scene_table[] = {
-    {SCENE_NONE, "none", draw_black, nullptr},
-    {SCENE_OPENING, "opening", scene_opening, nullptr},
-    {SCENE_DUNES, "dunes", scene_dunes, nullptr},
-    {SCENE_STONES, "stones", nullptr, scene_stones},
-    {SCENE_CROSS, "cross", scene_cross, nullptr},
-    {SCENE_CUBES, "cubes", scene_cubes, nullptr},
-    {SCENE_PILLARS, "pillars", nullptr, scene_pillars},
-    {SCENE_SILHOUETTE_RAYS, "silhouette", scene_silhouette_rays, nullptr},
-    {SCENE_HALL, "hall", scene_hall, nullptr},
-    {SCENE_CLOSING, "closing", scene_closing, nullptr},
+    {SCENE_NONE, "none", draw_black, nullptr, {}, 0},
+    {SCENE_OPENING, "opening", scene_opening, nullptr, {}, 0},
+    {SCENE_DUNES, "dunes", scene_dunes, nullptr, {0.666f, 0.5f, 8}, 0.5f},
+    {SCENE_STONES, "stones", nullptr, scene_stones, {0.666f, 0.5f, 8}, 1},
+    {SCENE_CROSS, "cross", scene_cross, nullptr, {0.666f, 1, 4}, 1},
+    {SCENE_CUBES, "cubes", scene_cubes, nullptr, {}, 0},
+    {SCENE_PILLARS, "pillars", nullptr, scene_pillars, {}, 1},
+    {SCENE_SILHOUETTE_RAYS, "silhouette", scene_silhouette_rays, nullptr, {0.75f, 1, 4}, 0.5f},
+    {SCENE_HALL, "hall", scene_hall, nullptr, {0.666f, 0.5f, 8}, 0.5f},
+    {SCENE_CLOSING, "closing", scene_closing, nullptr, {}, 0},
 };
 
 constexpr bool scene_table_in_id_order() {
@@ -77,6 +83,39 @@ SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
 
 const char *scene_name(SceneId scene) {
   return scene_table[scene].name;
+}
+
+const BeatFlash &scene_beat_flash(SceneId scene) {
+  return scene_table[scene].flash;
+}
+
+void draw_scene_beat_flash(SceneId scene, float local_time) {
+  const BeatFlash &f = scene_table[scene].flash;
+  draw_beat_flash(local_time, f.peak, f.rate, f.decay);
+}
+
+bool timeline_marks(float t, float frame_patterns) {
+  const float before = t - frame_patterns;
+  float local_time, before_local;
+  RenderFlags mode;
+  const SceneId scene = timeline_select(t, &local_time, &mode);
+  // A cut since the frame before: a row starts in (before, t].
+  for (const TimelineRow &row : timeline_rows)
+    if (row.start > before && row.start <= t)
+      return true;
+  if (transition_flash_level(t) > 0)
+    return true;
+  const SceneEntry &entry = scene_table[scene];
+  if (entry.flash.rate > 0 &&
+      beat_flash_level(local_time, entry.flash.peak, entry.flash.rate, entry.flash.decay) > 0)
+    return true;
+  if (scene == SCENE_OPENING && opening_cuts_within(local_time - frame_patterns, local_time))
+    return true;
+  // A jump of the camera since the frame before.
+  if (entry.shot_length > 0 && timeline_select(before, &before_local, &mode) == scene &&
+      std::floor(before_local / entry.shot_length) != std::floor(local_time / entry.shot_length))
+    return true;
+  return false;
 }
 
 static void draw_scene(SceneId scene, float local_time, RenderFlags mode) {

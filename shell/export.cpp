@@ -219,6 +219,10 @@ bool make_folder(const std::string &dir, const char *option) {
 
 } // namespace
 
+void show_offline_progress(const char *what, int done, int total, double elapsed, bool final) {
+  show_progress(what, done, total, elapsed, final);
+}
+
 int export_frame_count(long length_ms, int fps) {
   return (int)std::ceil(length_ms * (double)fps / 1000.0);
 }

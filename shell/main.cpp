@@ -189,7 +189,7 @@ int main(int argc, char **argv) {
   RenderRequest render;
   std::string export_path, csv_path;
   std::string frame_range, frames_dir, supersample_text;
-  bool benchmark = false, frame_count = false;
+  bool benchmark = false, frame_count = false, check = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
       app.add_flag("--windowed", windowed, "With --no-dialog: run in a window (default)");
@@ -197,7 +197,8 @@ int main(int argc, char **argv) {
       ->excludes(o_windowed);
   app.add_option(
          "--size", size_text,
-         "With --no-dialog, --render, --export, --export-frames or --benchmark: resolution WxH, "
+         "With --no-dialog, --render, --export, --export-frames, --benchmark or --check-flashes: "
+         "resolution WxH, "
          "from "
          "640x480 to 16384x16384 (default 640x480), and with --supersample within 16384 a side "
          "once multiplied")
@@ -226,7 +227,7 @@ int main(int argc, char **argv) {
   auto *o_fps =
       app.add_option("--fps", fps_text,
                      "With --export, --export-frames or --frame-count: frames per second, "
-                     "1 to 240 (default 30)")
+                     "1 to 240 (default 30; 60 with --check-flashes)")
           ->type_name("N");
   auto *o_super = app.add_option("--supersample", supersample_text,
                                  "With --export or --export-frames: draw each frame N times "
@@ -247,6 +248,13 @@ int main(int argc, char **argv) {
   auto *o_bench = app.add_flag("--benchmark", benchmark,
                                "Time start-up and every frame of the show per scene (30 frames "
                                "per second of show time, as fast as they render)");
+  auto *o_check = app.add_flag(
+      "--check-flashes", check,
+      "Render every frame of the show at --fps (default 60) and --size, and check it for "
+      "photosensitive flashes by the general-flash and red-flash rules of ITU-R BT.1702, Ofcom "
+      "and WCAG 2.3.1 (more than six transitions in any one second fail, four or more warn) "
+      "and for flicker; print each range that warns or fails, and exit 1 on a failure. Every "
+      "release of the show is checked this way at 60 fps");
   app.add_option("--csv", csv_path,
                  "With --benchmark: per-frame times to this CSV file and "
                  "a chart beside it (.svg)")
@@ -255,6 +263,8 @@ int main(int argc, char **argv) {
   o_bench->excludes(o_render)->excludes(o_frames)->excludes(o_count);
   o_frames->excludes(o_render)->excludes(o_count);
   o_count->excludes(o_render);
+  o_check->excludes(o_export)->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(
+      o_count);
   o_from->excludes(o_super);
   app.add_flag("--version", version, "Print the version and exit");
   try {
@@ -274,8 +284,8 @@ int main(int argc, char **argv) {
   const char *misplaced = nullptr;
   if (o_out->count() > 0 && o_render->count() == 0 && o_frames->count() == 0)
     misplaced = "--out needs --render or --export-frames";
-  else if (o_fps->count() > 0 && !capture && !frame_count)
-    misplaced = "--fps needs --export, --export-frames or --frame-count";
+  else if (o_fps->count() > 0 && !capture && !frame_count && !check)
+    misplaced = "--fps needs --export, --export-frames, --frame-count or --check-flashes";
   else if (o_super->count() > 0 && !capture)
     misplaced = "--supersample needs --export or --export-frames";
   if (misplaced) {
@@ -288,7 +298,7 @@ int main(int argc, char **argv) {
     return 2;
   if (app.count("--size") > 0 && !read_size(size_text, &launch.width, &launch.height))
     return 2;
-  double start_pattern = 0, fps = 30, supersample = 1;
+  double start_pattern = 0, fps = check ? 60 : 30, supersample = 1;
   if (o_start->count() > 0 &&
       !read_number({"--start", "a pattern", 0, 36, false}, start_text, &start_pattern))
     return 2;
@@ -315,7 +325,7 @@ int main(int argc, char **argv) {
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
   offline_mode =
-      o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count;
+      o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count || check;
   // Without this, an install that lost its data would only say "data/demo3.ogg not found".
   if (!choose_data_dir(data_dir, argv[0]))
     fatal_error("No data folder (looked in " + data_folders_tried() +
@@ -338,6 +348,8 @@ int main(int argc, char **argv) {
       return export_frame_range(render.out_dir, first_frame, last_frame, export_fps, factor);
     if (benchmark)
       return run_benchmark(csv_path);
+    if (check)
+      return check_flashes(export_fps);
     return render_frames(render, render_times);
   }
 

@@ -118,6 +118,9 @@ TEST(Cli, BadCommandLines) {
       {"--export-frames 1:x --out /tmp", "--export-frames: 'x'"},
       {"--export-frames 1:nan --out /tmp", "--export-frames: 'nan'"},
       {"--export-frames 7 --out /tmp", "is not FIRST:LAST"},
+      {"--check-flashes --export a.mp4", "excludes"},
+      {"--check-flashes --fps 0", "--fps: '0'"},
+      {"--check-flashes --supersample 2", "--supersample needs"},
   };
   for (const Case &c : cases) {
     Result r = run(std::string(c.args) + " --no-dialog --data /nonexistent");
@@ -125,6 +128,23 @@ TEST(Cli, BadCommandLines) {
     EXPECT_NE(r.output.find(c.words), std::string::npos) << c.args << ": " << r.output;
     EXPECT_EQ(r.output.find("not found"), std::string::npos) << c.args << ": " << r.output;
   }
+}
+
+// The flash check on a short show: the rules it applies in its header, every frame checked, one
+// progress line in a log, a verdict, and status 0 for a show without flashes.
+TEST(Cli, ChecksTheShowForFlashes) {
+  std::string data = make_fixture_data_dir(1.0);
+  Result r = run("--check-flashes --data " + data);
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char *words :
+       {"flash check of the show at 60 fps, 640x480, 60 frames", "ITU-R BT.1702", "WCAG 2.3.1",
+        "0.2126 R + 0.7152 G + 0.0722 B", "more than 6 transitions in any 1 s",
+        "least 25% of the pixels", "R / (R + G + B) >= 0.8", "Flicker between frames 0.017 s",
+        "velk: flash check 100%  frame 60/60", "velk: the show passes the flash check"})
+    EXPECT_NE(r.output.find(words), std::string::npos) << words << " in\n" << r.output;
+  size_t progress = r.output.find(" elapsed ");
+  EXPECT_EQ(r.output.find(" elapsed ", progress + 1), std::string::npos) << r.output;
+  EXPECT_NE(run("--help").output.find("--check-flashes"), std::string::npos);
 }
 
 // A size the command line allows but the memory cannot hold: a message, status 1, no crash.
