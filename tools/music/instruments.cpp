@@ -273,14 +273,14 @@ void play_swell(Stereo &out, const Note &n) {
   const double hz = midi_to_hz(n.pitch);
   const double len = std::max(n.gate, 0.2);
   render(out, n, 0.01, [&](double t) {
-    // In over the first 45 %, a short crest, out over the last 40 %: one breath per note.
+    // In over the first 35 %, a long crest, out over the last 30 %: one breath per note.
     double x = t / len, a;
-    if (x < 0.45)
-      a = 0.5 - 0.5 * std::cos(kPi * x / 0.45);
-    else if (x < 0.6)
+    if (x < 0.35)
+      a = 0.5 - 0.5 * std::cos(kPi * x / 0.35);
+    else if (x < 0.7)
       a = 1.0;
     else
-      a = 0.5 + 0.5 * std::cos(kPi * std::min((x - 0.6) / 0.4, 1.0));
+      a = 0.5 + 0.5 * std::cos(kPi * std::min((x - 0.7) / 0.3, 1.0));
     return mono(float(a) * osc_sine(o, hz));
   });
 }

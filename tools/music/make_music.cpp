@@ -49,9 +49,13 @@ void report_mix(const Stereo &s) {
   std::printf("\n  %-11s %29s %12s %6s %8s\n", "", "median  max", "", "dB", "corr");
   for (const Section &sec : sections()) {
     SpanFigures f = measure_span(s, sec.start * kPatternSeconds, sec.end * kPatternSeconds);
-    std::printf("  %-11s %5.2f-%5.2f %7.1f %6.1f %11.2f %6.1f %8.2f %12s", sec.name, sec.start,
-                sec.end, f.short_term_median, f.short_term_max, f.correlation, f.side_db,
-                f.low_correlation, "");
+    // A stretch shorter than one 3 s window has no short-term loudness of its own.
+    if (f.short_term_max > -200.0)
+      std::printf("  %-11s %5.2f-%5.2f %7.1f %6.1f", sec.name, sec.start, sec.end,
+                  f.short_term_median, f.short_term_max);
+    else
+      std::printf("  %-11s %5.2f-%5.2f %7s %6s", sec.name, sec.start, sec.end, "-", "-");
+    std::printf(" %11.2f %6.1f %8.2f %12s", f.correlation, f.side_db, f.low_correlation, "");
     for (double b : f.balance)
       std::printf(" %8.1f", b);
     std::printf("\n");

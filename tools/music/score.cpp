@@ -43,6 +43,7 @@ const std::map<std::string, std::string> kProgressions = {
 
 const std::map<std::string, std::string> kDrums = {
     {"four",       "x...x...x...x..."},
+    {"four_out",   "x...x...x...x...|x...x...x......."},
     {"four_gaps",  "................|................|x...x...x...x...|x...x...x...x..."},
     {"four_fill",  "x...x...x...x...|x...x...x...x...|x...x...x...x...|x...x...x...x.x."},
     {"half",       "x.........x.....|x.........x..x.."},
@@ -146,7 +147,7 @@ const std::map<std::string, std::string> kCounters = {
     {"tail",
      ".   . . . . . . . D6 - - - - - - - | A5  - - - - - - - - - - - - - - - | "
      "F#5 - - - - - - - - - - - E5 - - - | D5  - - - - - - - - - - - - - - - | "
-     ".   . . . . . . . .  . . . . . . . | .   . . . . . . . .  . . . . . . . | "
+     ".   . . . . . . . A4 - - - - - - - | D5  - - - - - - - - - - - - - - - | "
      ".   . . . . . . . .  . . . . . . . | .   . . . . . . . .  . . . . . . . | "
      ".   . . . . . . . .  . . . . . . . | .   . . . . . . . .  . . . . . . ."},
 };
@@ -163,7 +164,7 @@ const std::map<std::string, Kit> kKits = {
     //            kick         snare         clap    hats          open hats
     {"ticks",    {"",          "",           "",     "ticks_soft", ""}},
     {"air",      {"",          "",           "",     "ticks",      "offbeat"}},
-    {"figure",   {"four",      "",           "back", "ticks",      ""}},
+    {"figure",   {"four_out",  "",           "back", "ticks",      ""}},
     {"fish",     {"four_gaps", "back",       "",     "ticks",      "offbeat"}},
     {"groove",   {"four_fill", "",           "back", "ticks",      "offbeat"}},
     {"drive",    {"four_fill", "back_ghost", "back", "sixteen",    "offbeat"}},
@@ -250,10 +251,10 @@ const Channel kChannels[kInstCount] = {
     {0.56f, 0.00f, 0.00f, 0.00f}, // kick
     {0.63f, 0.00f, 0.00f, 0.00f}, // heavy kick
     {2.20f, 0.22f, 0.00f, 0.00f}, // snare
-    {2.00f, 0.25f, 0.05f, 0.00f}, // clap
+    {2.50f, 0.25f, 0.05f, 0.00f}, // clap
     {0.25f, 0.02f, 0.00f, 0.00f}, // closed hat
     {0.18f, 0.05f, 0.00f, 0.00f}, // open hat
-    {0.65f, 0.15f, 0.00f, 0.00f}, // crash
+    {0.85f, 0.15f, 0.00f, 0.00f}, // crash
     {0.75f, 0.20f, 0.00f, 0.00f}, // boom
     {0.40f, 0.00f, 0.00f, 0.60f}, // bass
     {0.56f, 0.00f, 0.00f, 0.25f}, // heavy bass
@@ -261,7 +262,7 @@ const Channel kChannels[kInstCount] = {
     {0.41f, 0.25f, 0.30f, 0.35f}, // pluck
     {0.26f, 0.30f, 0.25f, 0.20f}, // lead
     {0.20f, 0.30f, 0.00f, 0.00f}, // riser
-    {0.52f, 0.10f, 0.00f, 0.00f}, // swell
+    {0.42f, 0.10f, 0.00f, 0.00f}, // swell
     {0.16f, 0.45f, 0.35f, 0.10f}, // bell
 };
 // clang-format on
@@ -538,7 +539,7 @@ void add_section(std::vector<Note> &out, const Section &sec) {
 }
 
 // The last hit: the whole band strikes D major once, the chord rolled upwards, and rings out
-// into the bell's last notes and the room, with no held chord and no fade.
+// into the bell's last phrase over a low breath of the chord and the room; nothing is faded.
 void add_last_chord(std::vector<Note> &out) {
   const double t = 34.0 * kPatternSeconds;
   const std::vector<int> chord = parse_chord("Dadd9");
@@ -564,6 +565,19 @@ void add_last_chord(std::vector<Note> &out) {
       p.bright = 0.7f;
       out.push_back(p);
     }
+  }
+  // A low breath of the same chord under the bell's last phrase, ending on its own release.
+  for (size_t v = 0; v < chord.size(); ++v) {
+    Note n;
+    n.inst = Inst::Pad;
+    n.time = t + 4.0 * kBeatSeconds;
+    n.gate = 10.0 * kBeatSeconds;
+    n.pitch = float(chord[v] - (v == 0 ? 12 : 0));
+    n.gain = 0.3f;
+    n.pan = (v % 2 ? 1.0f : -1.0f) * 0.7f;
+    n.bright = 0.25f;
+    n.seed = seed_of(Inst::Pad, 34 * 64 + 16, int(v) + 20);
+    out.push_back(n);
   }
   Note b;
   b.inst = Inst::Bass;
@@ -672,7 +686,8 @@ std::vector<Note> arrange() {
         Note s;
         s.inst = Inst::Snare;
         s.time = b.roll_start * kPatternSeconds + (double(k) + 0.5 * half) * step_seconds();
-        s.gain = float(0.15 + 0.4 * x) * (b.light ? 0.7f : 1.0f);
+        // The roll stays under the hit it leads to, whatever the backbeat's own level.
+        s.gain = float(0.15 + 0.4 * x) * (b.light ? 0.5f : 0.72f);
         s.bright = b.light ? 1.0f : 0.0f;
         s.seed = seed_of(Inst::Snare, std::llround(b.roll_start * kStepsPerPattern) + k, half + 1);
         out.push_back(s);
