@@ -181,7 +181,9 @@ const std::map<std::string, Kit> kKits = {
 // shown); a breakdown into the dunes; the groove through the dunes and stones, where a bell and
 // then a lead thread a melody over new chords; the cross, its hook changed on the third and
 // fourth pass; a breakdown over the cubes; heavy bass under the light rays, the second visit
-// re-harmonised with a bell above it; a low hall between them; the climax, loudest and fullest;
+// re-harmonised with a bell above it, kick and bass dropping out for the bar that lifts into the
+// climax (under the doubled grain a beat there would strobe); a low hall between them; the
+// climax, loudest and fullest;
 // a last hit and the tail.
 const std::vector<Section> kSections = {
     // from  to    name        chords      drums     bass     arp       lead          counter    pad   bright heavy  light  oct  level
@@ -203,7 +205,8 @@ const std::vector<Section> kSections = {
     {24.0, 26.0, "pillars",   "home",     "pulse",  "pulse", "run",    "",           "pillars", 0.7f, 0.60f, false, false, 0, 0.0f},
     {26.0, 28.0, "rays",      "dark",     "heavy",  "heavy", "run",    "",           "",        0.9f, 0.60f, true,  true,  0, 1.0f},
     {28.0, 30.0, "hall",      "hall",     "half",   "soft",  "gentle", "dream_hall", "",        0.8f, 0.50f, false, true,  0, -3.0f},
-    {30.0, 32.0, "rays",      "dark_sub", "heavy",  "heavy", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0, 1.5f},
+    {30.0, 31.75, "rays",     "dark_sub", "heavy",  "heavy", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0, 1.5f},
+    {31.75, 32.0, "lift",     "title",    "air",    "",      "climb",  "",           "",        0.9f, 0.70f, true,  true,  0, 1.5f},
     {32.0, 34.0, "climax",    "climax",   "climax", "heavy", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0, 2.5f},
     {34.0, kPieceSeconds / kPatternSeconds,
                  "outro",     "end",      "",       "",      "",       "",           "tail",    0.0f, 0.30f, false, false, 0, 0.0f},
