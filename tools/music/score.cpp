@@ -61,6 +61,9 @@ const std::map<std::string, std::string> kBassLines = {
     {"gaps",  "1---------------|1---------------|..1-..1-..1-..8-|..1-..1-..1-..8-"},
     {"roll",  ".111.111.111.181"},
     {"heavy", "1--.1--.1--.1-8-|1--.1--.1--.5-8-"},
+    // Under the rays: the same line tied over, so the bass band (and the rays) rise and fall
+    // with the kick but never drop to nothing between the beats.
+    {"rolling", "1---1---1---1-8-|1---1---1---5-8-"},
     // Two bars in one breath (played by the swell, a pure sine).
     {"swell", "1-------------------------------"},
 };
@@ -158,6 +161,7 @@ const std::map<std::string, std::string> kCounters = {
 // Drum kits: which pattern each drum plays.
 struct Kit {
   const char *kick, *snare, *clap, *hats, *open_hats;
+  float kick_level = 1.0f;
 };
 
 const std::map<std::string, Kit> kKits = {
@@ -170,7 +174,9 @@ const std::map<std::string, Kit> kKits = {
     {"drive",    {"four_fill", "back_ghost", "back", "sixteen",    "offbeat"}},
     {"full",     {"four_fill", "back",       "back", "sixteen",    "offbeat"}},
     {"pulse",    {"four",      "",           "back", "ticks",      "offbeat"}},
-    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat"}},
+    // Under the rays the kick sits back in the rolling bass: the rays' mist follows the bass band,
+    // and a kick that towers over the bass makes it flash with every beat.
+    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat",  0.7f}},
     {"climax",   {"four_fill", "back_ghost", "",     "sixteen",    "offbeat"}},
     {"half",     {"half",      "",           "back", "ticks",      ""}},
 };
@@ -186,30 +192,30 @@ const std::map<std::string, Kit> kKits = {
 // climax, loudest and fullest;
 // a last hit and the tail.
 const std::vector<Section> kSections = {
-    // from  to    name        chords      drums     bass     arp       lead          counter    pad   bright heavy  light  oct  level
-    {0.0,  1.0,  "swell",     "home",     "",       "",      "",       "",           "",        0.9f, 0.15f, false, false, 0, 0.0f},
-    {1.0,  1.75, "soft",      "home",     "ticks",  "soft",  "gentle", "",           "",        0.8f, 0.30f, false, false, 0, 0.0f},
-    {1.75, 2.0,  "title",     "title",    "air",    "soft",  "gentle", "",           "",        0.8f, 0.40f, false, false, 0, 0.0f},
-    {2.0,  2.5,  "assembly",  "fly_d",    "air",    "swell", "",       "",           "flight",  0.3f, 0.40f, false, false, 1, 0.0f},
-    {2.5,  3.0,  "figure",    "fly_1",    "figure", "heavy", "gentle", "",           "",        0.7f, 0.40f, false, false, 1, 0.0f},
-    {3.0,  3.5,  "assembly",  "fly_g",    "air",    "swell", "",       "",           "flight",  0.3f, 0.45f, false, false, 1, 0.0f},
-    {3.5,  4.0,  "figure",    "fly_2",    "figure", "heavy", "run",    "",           "",        0.7f, 0.45f, false, false, 1, 0.0f},
-    {4.0,  6.5,  "fish",      "home",     "fish",   "gaps",  "run",    "",           "",        0.7f, 0.50f, false, false, 0, 0.0f},
-    {6.5,  9.5,  "breakdown", "dream",    "",       "soft",  "sparse", "dream",      "",        0.8f, 0.40f, false, false, 0, -3.0f},
-    {9.5,  11.5, "dunes",     "home",     "groove", "pulse", "run",    "",           "",        0.7f, 0.60f, false, false, 0, 0.0f},
-    {11.5, 13.5, "dunes",     "home_sub", "groove", "pulse", "run",    "",           "dunes",   0.7f, 0.60f, false, false, 0, 0.0f},
-    {13.5, 15.5, "stones",    "home",     "drive",  "roll",  "climb",  "thread",     "",        0.7f, 0.65f, false, false, 0, 0.5f},
-    {15.5, 17.5, "stones",    "rise",     "drive",  "roll",  "climb",  "",           "",        0.7f, 0.70f, false, false, 0, 0.5f},
-    {17.5, 21.5, "cross",     "lift",     "full",   "roll",  "run",    "cross",      "",        0.7f, 0.75f, false, false, 0, 1.0f},
-    {21.5, 24.0, "cubes",     "dream",    "ticks",  "soft",  "sparse", "dream_b",    "",        0.8f, 0.45f, false, false, 0, -3.5f},
-    {24.0, 26.0, "pillars",   "home",     "pulse",  "pulse", "run",    "",           "pillars", 0.7f, 0.60f, false, false, 0, 0.0f},
-    {26.0, 28.0, "rays",      "dark",     "heavy",  "heavy", "run",    "",           "",        0.9f, 0.60f, true,  true,  0, 1.0f},
-    {28.0, 30.0, "hall",      "hall",     "half",   "soft",  "gentle", "dream_hall", "",        0.8f, 0.50f, false, true,  0, -3.0f},
-    {30.0, 31.75, "rays",     "dark_sub", "heavy",  "heavy", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0, 1.5f},
-    {31.75, 32.0, "lift",     "title",    "air",    "",      "climb",  "",           "",        0.9f, 0.70f, true,  true,  0, 1.5f},
-    {32.0, 34.0, "climax",    "climax",   "climax", "heavy", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0, 2.5f},
+    // from   to     name         chords      drums     bass       arp       lead          counter    pad   bright heavy  light  oct level
+    {0.0,   1.0,   "swell",     "home",     "",       "",        "",       "",           "",        0.9f, 0.15f, false, false, 0,  0.0f},
+    {1.0,   1.75,  "soft",      "home",     "ticks",  "soft",    "gentle", "",           "",        0.8f, 0.30f, false, false, 0,  0.0f},
+    {1.75,  2.0,   "title",     "title",    "air",    "soft",    "gentle", "",           "",        0.8f, 0.40f, false, false, 0,  0.0f},
+    {2.0,   2.5,   "assembly",  "fly_d",    "air",    "swell",   "",       "",           "flight",  0.3f, 0.40f, false, false, 1,  0.0f},
+    {2.5,   3.0,   "figure",    "fly_1",    "figure", "heavy",   "gentle", "",           "",        0.7f, 0.40f, false, false, 1,  0.0f},
+    {3.0,   3.5,   "assembly",  "fly_g",    "air",    "swell",   "",       "",           "flight",  0.3f, 0.45f, false, false, 1,  0.0f},
+    {3.5,   4.0,   "figure",    "fly_2",    "figure", "heavy",   "run",    "",           "",        0.7f, 0.45f, false, false, 1,  0.0f},
+    {4.0,   6.5,   "fish",      "home",     "fish",   "gaps",    "run",    "",           "",        0.7f, 0.50f, false, false, 0,  0.0f},
+    {6.5,   9.5,   "breakdown", "dream",    "",       "soft",    "sparse", "dream",      "",        0.8f, 0.40f, false, false, 0,  -3.0f},
+    {9.5,   11.5,  "dunes",     "home",     "groove", "pulse",   "run",    "",           "",        0.7f, 0.60f, false, false, 0,  0.0f},
+    {11.5,  13.5,  "dunes",     "home_sub", "groove", "pulse",   "run",    "",           "dunes",   0.7f, 0.60f, false, false, 0,  0.0f},
+    {13.5,  15.5,  "stones",    "home",     "drive",  "roll",    "climb",  "thread",     "",        0.7f, 0.65f, false, false, 0,  0.5f},
+    {15.5,  17.5,  "stones",    "rise",     "drive",  "roll",    "climb",  "",           "",        0.7f, 0.70f, false, false, 0,  0.5f},
+    {17.5,  21.5,  "cross",     "lift",     "full",   "roll",    "run",    "cross",      "",        0.7f, 0.75f, false, false, 0,  1.0f},
+    {21.5,  24.0,  "cubes",     "dream",    "ticks",  "soft",    "sparse", "dream_b",    "",        0.8f, 0.45f, false, false, 0,  -3.5f},
+    {24.0,  26.0,  "pillars",   "home",     "pulse",  "pulse",   "run",    "",           "pillars", 0.7f, 0.60f, false, false, 0,  0.0f},
+    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "",        0.9f, 0.60f, true,  true,  0,  1.0f},
+    {28.0,  30.0,  "hall",      "hall",     "half",   "soft",    "gentle", "dream_hall", "",        0.8f, 0.50f, false, true,  0,  -3.0f},
+    {30.0,  31.75, "rays",      "dark_sub", "heavy",  "rolling", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0,  1.5f},
+    {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f},
+    {32.0,  34.0,  "climax",    "climax",   "climax", "rolling", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0,  2.5f},
     {34.0, kPieceSeconds / kPatternSeconds,
-                 "outro",     "end",      "",       "",      "",       "",           "tail",    0.0f, 0.30f, false, false, 0, 0.0f},
+                  "outro",     "end",      "",       "",        "",       "",           "tail",    0.0f, 0.30f, false, false, 0,  0.0f},
 };
 
 // Every flash of the picture gets a hit; the cuts between scenes get the big ones.
@@ -426,7 +432,7 @@ void add_section(std::vector<Note> &out, const Section &sec) {
     const char *pattern;
     Inst inst;
   };
-  Kit kit{"", "", "", "", ""};
+  Kit kit{"", "", "", "", "", 1.0f};
   if (*sec.drums) {
     auto it = kKits.find(sec.drums);
     if (it == kKits.end())
@@ -449,7 +455,7 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       Note n;
       n.inst = d.inst;
       n.time = t0 + double(k) * st;
-      n.gain = c == 'x' ? 1.0f : 0.55f;
+      n.gain = (c == 'x' ? 1.0f : 0.55f) * (d.inst == Inst::HeavyKick ? kit.kick_level : 1.0f);
       n.pan = d.inst == Inst::ClosedHat ? 0.3f : d.inst == Inst::OpenHat ? -0.3f : 0.0f;
       n.bright = d.inst == Inst::Snare && sec.light_snare ? 1.0f : 0.0f;
       // Where the grain is doubled, the backbeat steps back: a loud one would whiten the frame.
