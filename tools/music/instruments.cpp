@@ -81,11 +81,13 @@ void play_snare(Stereo &out, const Note &n) {
   Rng rng = rng_seeded(n.seed);
   Svf bp, hp, soft;
   // bright 0 is the groove's snare, its crack in the body of the band (1.5 kHz); bright 1 is the
-  // heavy sections' lighter one, whose crack sits higher (3.4 kHz) and whose body is thinner.
+  // heavy sections' lighter one, whose crack sits higher (3.4 kHz).
   const float b = std::clamp(n.bright, 0.0f, 1.0f);
   SvfCoef bp_c = svf_coef(1500.0f + 1900.0f * b, 0.35f + 0.3f * b), hp_c = svf_coef(4500.0f, 0.1f);
   SvfCoef soft_c = svf_coef(3000.0f + 3000.0f * b, 0.0f);
-  const float body_level = 0.6f - 0.3f * b, decay = 0.12f - 0.04f * b;
+  // The light one has almost no body: under the rays its 185 Hz thump would flash the mist,
+  // which follows the bass band, on every backbeat.
+  const float body_level = 0.6f - 0.5f * b, decay = 0.12f - 0.04f * b;
   render(out, n, 0.0005, [&](double t) {
     double f = 185.0 + 90.0 * std::exp(-t / 0.012);
     float body =
