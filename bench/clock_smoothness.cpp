@@ -47,7 +47,9 @@ static double measure(const char *name, SoundOutput output, double seconds) {
 
 int main(int argc, char **argv) {
   double seconds = argc > 1 ? atof(argv[1]) : 20.0;
-  printf("clock step error |demo step - wall step| at 60 fps over %.0f s\n", seconds);
+  printf("clock step error |demo step - wall step| at 60 fps over %.0f s on each of two outputs "
+         "(%.0f s in all)\n",
+         seconds, 2 * seconds);
   double device = measure("device", SOUND_DEVICE, seconds);
   double null_out = measure("null", SOUND_NULL, seconds);
   return (device > 2.0 || null_out > 2.0) ? 1 : 0;

@@ -132,42 +132,48 @@ void blurred_grey(const FlashCheck &check, const unsigned char *rgb,
           3);
 }
 
-// Between frames a, b and c, each spacing apart: the share of band pixels that move by more
-// than FLICKER_LEVELS from a to b (stored at b), and the share that also move back by as much
-// from b to c (stored at b once c is in). Motion moves a pixel once; a flicker moves it back.
-void measure_flicker(FlashCheck *check, FlickerSeries *series, int c) {
+// Over frames spacing apart: the share of band pixels that moved by more than FLICKER_LEVELS
+// in the last step (stored at its end), and the share that went FLICKER_STEPS such steps in
+// turn up and down (stored at their middle). Motion moves a pixel once, and a pulse on the beat
+// out and back once; a flicker keeps going back and forth.
+void measure_flicker(FlashCheck *check, FlickerSeries *series, int n) {
   const int ring = (int)check->greys.size(), k = series->spacing;
   if (k == 0)
     return;
   series->moved.push_back(-1);
   series->share.push_back(-1);
-  const int b = c - k, a = c - 2 * k;
-  if (b < 0)
-    return;
   auto clear = [&](int from, int to) {
-    for (int n = from; n <= to; n++)
-      if (check->marked[n % ring])
+    for (int f = from; f <= to; f++)
+      if (check->marked[f % ring])
         return false;
     return true;
   };
-  const std::vector<unsigned char> &gc = check->greys[c % ring], &gb = check->greys[b % ring];
-  const size_t pixels = gc.size();
-  if (clear(b, c)) {
-    size_t moved = 0;
-    for (size_t i = 0; i < pixels; i++)
-      moved += std::abs(gc[i] - gb[i]) > FLICKER_LEVELS;
-    series->moved[c] = pixels ? (float)moved / pixels : 0;
-  }
-  if (a < 0 || !clear(a, c))
+  auto grey = [&](int f) -> const std::vector<unsigned char> & { return check->greys[f % ring]; };
+  if (n < k || !clear(n - k, n))
     return;
-  const std::vector<unsigned char> &ga = check->greys[a % ring];
-  size_t back = 0;
+  const size_t pixels = grey(n).size();
+  if (pixels == 0)
+    return;
+  size_t moved = 0;
+  for (size_t i = 0; i < pixels; i++)
+    moved += std::abs(grey(n)[i] - grey(n - k)[i]) > FLICKER_LEVELS;
+  series->moved[n] = (float)moved / pixels;
+  const int first = n - FLICKER_STEPS * k;
+  if (first < 0 || !clear(first, n))
+    return;
+  size_t turning = 0;
   for (size_t i = 0; i < pixels; i++) {
-    const int there = gb[i] - ga[i], again = gc[i] - gb[i];
-    back += std::abs(there) > FLICKER_LEVELS && std::abs(again) > FLICKER_LEVELS &&
-            (there > 0) != (again > 0);
+    int previous = 0, turns = 0;
+    for (int f = first; f < n; f += k) {
+      const int step = grey(f + k)[i] - grey(f)[i];
+      if (std::abs(step) <= FLICKER_LEVELS || (previous != 0 && (step > 0) == (previous > 0)))
+        break;
+      previous = step;
+      turns++;
+    }
+    turning += turns == FLICKER_STEPS;
   }
-  series->share[b] = pixels ? (float)back / pixels : 0;
+  series->share[n - FLICKER_STEPS * k / 2] = (float)turning / pixels;
 }
 
 } // namespace
@@ -207,7 +213,7 @@ void flash_check_start(FlashCheck *check, int fps, int width, int height, int ba
   check->near.bound = FLICKER_NEAR_BOUND;
   check->far.spacing = spacing(FLICKER_FAR_SECONDS);
   check->far.bound = FLICKER_FAR_BOUND;
-  check->greys.resize(2 * std::max(check->near.spacing, check->far.spacing) + 1);
+  check->greys.resize(FLICKER_STEPS * std::max(check->near.spacing, check->far.spacing) + 1);
   check->marked.assign(check->greys.size(), false);
 }
 

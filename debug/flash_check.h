@@ -14,17 +14,17 @@ constexpr int FLASH_FAIL_ABOVE = 6;        // more transitions than this in a wi
 constexpr int FLASH_WARN_FROM = 4;         // this many or more warn
 
 // The flicker figure: the share of band pixels whose blurred grey level moves by more than
-// FLICKER_LEVELS over a short spacing and back again over the next (a flicker; motion moves a
-// pixel only once), outside the moments the caller marks (cuts, camera jumps, beat flashes).
-// Above its bound a moment fails.
+// FLICKER_LEVELS over a short spacing, back over the next and out again over the one after
+// (motion moves a pixel once, a pulse on the beat moves it out and back once), outside the
+// moments the caller marks (cuts, camera jumps, beat flashes). Above its bound a moment fails.
 constexpr int FLICKER_LEVELS = 30;
+constexpr int FLICKER_STEPS = 3; // up, down and up again (or the other way): a flicker
 constexpr double FLICKER_NEAR_SECONDS = 1.0 / 60; // frames next to each other at 60 fps
 constexpr double FLICKER_FAR_SECONDS = 1.0 / 8;   // where the eye sees a flicker, not motion
-// Absolute bounds, not measured from any show: a blip out and back within 1/30 s over a tenth of
-// the band, and a flicker out and back within a quarter second over 15 % of it (the cross's
-// rays jumping around the figure reach about 20 %).
-constexpr double FLICKER_NEAR_BOUND = 0.10;
-constexpr double FLICKER_FAR_BOUND = 0.15;
+// Absolute bounds, not measured from any show: a twentieth of the band flickering, whether from
+// frame to frame at 60 fps or at eight steps a second.
+constexpr double FLICKER_NEAR_BOUND = 0.05;
+constexpr double FLICKER_FAR_BOUND = 0.05;
 
 enum FlashMeasure { FLASH_GENERAL, FLASH_RED, FLASH_MEASURES };
 
@@ -54,8 +54,8 @@ struct FlickerSeries {
   int spacing = 1;  // in frames; 0 when the frame rate cannot give it
   double bound = 1; // share of the band
   // Per frame, -1 where not measured: the share of band pixels that moved by more than
-  // FLICKER_LEVELS since spacing frames before, and the share that also move back by as much
-  // within the next spacing frames (the flicker, which the bound applies to)
+  // FLICKER_LEVELS since spacing frames before, and the share that flickers (FLICKER_STEPS
+  // such moves in turn up and down, around this frame), which the bound applies to
   std::vector<float> moved, share;
 };
 

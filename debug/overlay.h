@@ -2,10 +2,13 @@
 #pragma once
 #include <string>
 
-extern int last_overlay_ms;     // music position at the previous overlay frame
-extern float debug_position[3]; // shown by the overlay; nothing moves it, so it stays 0
-extern float debug_yaw;         // Left / Right keys
-extern float debug_pitch;       // no key changes it
+extern int last_overlay_ms; // music position at the previous overlay frame
+// The original defines a free-look position and pitch for its debug camera and prints them in
+// the overlay, but no key or scene ever changes them: they stay 0 and the overlay shows them so.
+// Moved, they would offset and tilt the view the way Left / Right turn it by debug_yaw.
+extern float debug_position[3];
+extern float debug_yaw;   // Left / Right keys
+extern float debug_pitch; // no key changes it
 // The outline-font text drawing, filled in by the program's top (which owns the font).
 extern void (*overlay_draw_text)(const char *text);
 

@@ -225,8 +225,8 @@ void build_reflection_map(Texture *overlay_a, RenderFlags flags_a, Texture *over
 void update_reflection_map(float time, scene_callback callback, const Camera *viewer,
                            const Vec3 *object, Texture *overlay_a, RenderFlags flags_a,
                            Texture *overlay_b, RenderFlags flags_b) {
-  save_render_state();
+  open_layer();
   capture_environment(time, callback, viewer, object);
   build_reflection_map(overlay_a, flags_a, overlay_b, flags_b);
-  restore_render_state();
+  close_layer();
 }

@@ -20,7 +20,7 @@ struct MapPoint {
   float x, y;
 };
 
-// The whole update: capture, build, state restored; leaves an orthographic projection
+// The whole update: capture, build; leaves the GL state as it found it
 void update_reflection_map(float time, scene_callback callback, const Camera *viewer,
                            const Vec3 *object, Texture *overlay_a, RenderFlags flags_a,
                            Texture *overlay_b, RenderFlags flags_b);

@@ -53,11 +53,8 @@ void draw_flare_element(float x, float y, int index, float size, float position,
 }
 
 void draw_lens_flare(float x, float y, float brightness, float size) {
-  save_render_state();
   // The elements load the identity projection; the caller's comes back afterwards.
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  open_layer();
   glDisable(GL_LIGHTING);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
@@ -69,8 +66,5 @@ void draw_lens_flare(float x, float y, float brightness, float size) {
     draw_flare_element(x, y, e.texture, size * e.size, e.position, i == 0 ? angle : 0.0f,
                        brightness);
   }
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  restore_render_state();
+  close_layer();
 }

@@ -13,6 +13,7 @@ float beat_flash_level(float time, float peak, float rate, float decay) {
 
 void draw_beat_flash(float time, float peak, float rate, float decay) {
   float f = beat_flash_level(time, peak, rate, decay);
+  open_layer();
   begin_ortho(0);
   plain_2d_state();
   glDisable(GL_TEXTURE_2D);
@@ -20,4 +21,5 @@ void draw_beat_flash(float time, float peak, float rate, float decay) {
   glBlendFunc(GL_ONE, GL_ONE);
   glColor4f(f, f, f, 1);
   fill_full_screen();
+  close_layer();
 }

@@ -8,5 +8,5 @@ struct BeatFlash {
 
 // Brightness at a time: a peak every 1/rate patterns, gone after 1/decay of the period
 float beat_flash_level(float time, float peak, float rate, float decay);
-// Adds the flash over the frame; leaves additive blending and begin_ortho's state behind
+// Adds the flash over the frame; leaves the GL state as it found it
 void draw_beat_flash(float time, float peak, float rate, float decay);

@@ -57,7 +57,7 @@ void copy_screen(Texture *target) {
 
 void draw_screen_quad(Texture *texture, float shift_s, float shift_t, float divisor, float scale_s,
                       float scale_t, float angle, float brightness, RenderFlags flags) {
-  save_render_state();
+  open_layer();
   bind_texture(texture, flags);
   select_blend(flags);
   begin_ortho(flags);
@@ -72,11 +72,11 @@ void draw_screen_quad(Texture *texture, float shift_s, float shift_t, float divi
   plain_2d_state();
   glColor4f(brightness, brightness, brightness, brightness);
   draw_full_screen_quad();
-  restore_render_state();
+  close_layer();
 }
 
 void draw_letterbox_image(Texture *texture, float brightness, RenderFlags flags) {
-  save_render_state();
+  open_layer();
   select_blend(flags);
   begin_ortho(flags);
   bind_texture(texture, flags);
@@ -88,11 +88,11 @@ void draw_letterbox_image(Texture *texture, float brightness, RenderFlags flags)
   plain_2d_state();
   glColor4f(brightness, brightness, brightness, brightness);
   draw_full_screen_quad();
-  restore_render_state();
+  close_layer();
 }
 
 void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift_x, float shift_y) {
-  save_render_state();
+  open_layer();
   GLint scissor[4];
   glGetIntegerv(GL_SCISSOR_BOX, scissor);
   copy_screen(target);
@@ -219,11 +219,11 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
     mapped_rect(r.s0, r.t0, r.s1, r.t1, s0, 0, s1, t1);
   }
   copy_screen(target);
-  restore_render_state();
+  close_layer();
 }
 
 void draw_zoom_blur(Texture *target, float brightness, RenderFlags flags) {
-  save_render_state();
+  open_layer();
   bind_texture(target, flags);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
@@ -241,7 +241,7 @@ void draw_zoom_blur(Texture *target, float brightness, RenderFlags flags) {
     glColor4f(k, k, k, k);
     mapped_rect(0, 0, 1, 1, r.s0, r.t0, r.s1, r.t1);
   }
-  restore_render_state();
+  close_layer();
 }
 
 void sample_glow_by_copies() {
@@ -301,12 +301,12 @@ namespace {
 void glow(void (*sample)(), float brightness, RenderFlags flags) {
   if (radeon_workaround)
     return;
-  save_render_state();
+  open_layer();
   sample();
   // The coarsest glow is the brightest; the t scale of -1 stands the frame's copy upright.
   for (int i = 0; i < 4; i++)
     draw_screen_quad(rt_glow[i], 0, 0, 1, 1, -1, 0, brightness * (i + 1) * 0.25f, flags);
-  restore_render_state();
+  close_layer();
 }
 
 } // namespace

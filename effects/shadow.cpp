@@ -116,11 +116,7 @@ void draw_shadow_volume(Mesh *mesh, const Vec3 *light, float length, RenderFlags
 }
 
 void darken_shadows(float alpha) {
-  save_render_state();
-  // begin_ortho replaces the projection, which the saved set does not hold.
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_MODELVIEW);
+  open_layer();
   glEnable(GL_STENCIL_TEST);
   glColor4f(0, 0, 0, alpha);
   glEnable(GL_BLEND);
@@ -131,8 +127,5 @@ void darken_shadows(float alpha) {
   glDisable(GL_TEXTURE_2D);
   begin_ortho(0);
   fill_full_screen();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  restore_render_state();
+  close_layer();
 }

@@ -9,7 +9,8 @@ typedef float (*VertexFunction)(float t, float x, float y, float z, float p1, fl
 // caller's groups and RF_STENCIL_DEC as overrides
 void apply_mesh_flags(RenderFlags mesh_flags, RenderFlags caller_flags);
 
-// Drawing; both add the mesh to vertex_count and polygon_count and restore the saved state
+// Drawing; both add the mesh to vertex_count and polygon_count and restore the saved state,
+// which leaves the blend function of the mesh's flags behind (the next draw sets its own)
 void draw_mesh(const Mesh *mesh, RenderFlags flags); // its list, or the parts the view can see
 void draw_mesh_deformed(const Mesh *mesh, float t, VertexFunction fx, VertexFunction fy,
                         VertexFunction fz, float p1, float p2,

@@ -30,6 +30,9 @@ void flare_texture_pixels(int entry, unsigned char *rgba) {
     }
     return;
   }
+  // Declared with three rows as the original declares it, of which it fills two: entries 1 and 2
+  // read them, and entry 3 is the falloff above, so the third row (zeros) is never read. Were it
+  // read, that ghost would be black.
   static const float factors[3][3] = {{0.3f, 0.2f, 0.1f}, {0.1f, 0.2f, 0.5f}};
   for (int i = 0; i < 128; i++) {
     for (int j = 0; j < 128; j++) {

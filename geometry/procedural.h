@@ -4,6 +4,9 @@
 
 // The 18 dune ridges of the salt plain, built by build_dunes.
 extern Mesh *dune[14];
+// Four more ridges the original builds with the rest (and counts in the loading bar) but no scene
+// draws: kept so the load, its steps and its random draws stay the original's. Drawn, they
+// would stand as two long ridges either side of the dunes' centre and two short ones across it.
 extern Mesh *dune_extra[4];
 
 // Builders; each allocates arrays that the mesh keeps for the life of the program

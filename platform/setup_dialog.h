@@ -21,5 +21,9 @@ struct DialogChoice {
 
 // Runs the dialog until Run (1), Exit / Esc / close (0), or -1 when no display can be opened.
 int platform_run_setup_dialog(DialogChoice *choice);
-// Pixel position, inside the dialog, of a control's centre-left (for driving it in tests).
+// Pixel position, inside the dialog, of a control's centre-left (for driving it in tests); in
+// the units of the font of the dialog shown last (or being shown)
 bool platform_setup_dialog_control_position(int id, int *x, int *y);
+// What did not fit in the last dialog, one line each (a text past its frame, two controls
+// overlapping); "" when everything fitted
+const char *platform_setup_dialog_layout_faults();

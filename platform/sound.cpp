@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <dlfcn.h>
 #include <fftw3.h>
 #include <mutex>
 #include <new>
@@ -329,6 +330,26 @@ const float *stereo_window(long long start) {
   return window;
 }
 
+// ALSA prints its own lines ("ALSA lib pcm.c: Unknown PCM default" and seven more) on stderr
+// when there is no sound card, before our one line says the show plays silently. SDL loads the
+// library at run time, so its error handler is set through the same library here, which stays
+// loaded so that the handler outlives SDL's own load and unload of it.
+void ignore_alsa_error(const char *, int, const char *, int, const char *, ...) {}
+
+void silence_alsa() {
+  static bool done = false;
+  if (done)
+    return;
+  done = true;
+  void *alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa)
+    return;
+  using Handler = void (*)(const char *, int, const char *, int, const char *, ...);
+  auto set_handler = (int (*)(Handler))dlsym(alsa, "snd_lib_error_set_handler");
+  if (set_handler)
+    set_handler(ignore_alsa_error);
+}
+
 } // namespace
 
 int sound_init(SoundOutput output) {
@@ -336,6 +357,8 @@ int sound_init(SoundOutput output) {
   s.fft_in = fftwf_alloc_real(FFT_SIZE);
   s.fft_out = fftwf_alloc_complex(FFT_SIZE / 2 + 1);
   s.plan = fftwf_plan_dft_r2c_1d(FFT_SIZE, s.fft_in, s.fft_out, FFTW_ESTIMATE);
+  if (output == SOUND_DEVICE)
+    silence_alsa();
   if (output == SOUND_DEVICE && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     return SOUND_ERR_INIT;
   s.initialised = true;

@@ -1,9 +1,11 @@
-// SDL2 window with a legacy OpenGL context, its event pump and the message box.
+// SDL2 window with a legacy OpenGL context, its event pump and the message box (on GTK).
 #include "platform/window.h"
+#include "platform/message_box.h"
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
 #include <csignal>
+#include <string>
 
 static SDL_Window *sdl_window = nullptr;
 static SDL_GLContext sdl_context = nullptr;
@@ -19,17 +21,51 @@ static void on_signal(int) {
   signal_quit = 1;
 }
 
+// Whether a Wayland connection can be made at all, by the rule the Wayland client library
+// follows: a socket handed over, or a display name that is an absolute path or lies in
+// XDG_RUNTIME_DIR. Where it cannot, the library says "XDG_RUNTIME_DIR is invalid or not set"
+// on stderr when SDL tries it, before our own message that no display is there.
+static bool wayland_reachable() {
+  const char *socket = SDL_getenv("WAYLAND_SOCKET"), *name = SDL_getenv("WAYLAND_DISPLAY");
+  const char *runtime = SDL_getenv("XDG_RUNTIME_DIR");
+  return (socket && *socket) || (name && name[0] == '/') || (runtime && runtime[0] == '/');
+}
+
+// Every video driver SDL has, in its own order, less Wayland where it cannot connect; the
+// user's SDL_VIDEODRIVER, when set, is left to stand.
+static void choose_video_drivers(const char *first) {
+  if (SDL_getenv("SDL_VIDEODRIVER"))
+    return;
+  if (first) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, first);
+    return;
+  }
+  if (wayland_reachable()) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+    return;
+  }
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+    const char *name = SDL_GetVideoDriver(i);
+    if (SDL_strcmp(name, "wayland") == 0)
+      continue;
+    if (!list.empty())
+      list += ",";
+    list += name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, list.c_str());
+}
+
 bool platform_video_init(bool offscreen) {
   if (video_ready)
     return true;
-  if (offscreen && !SDL_getenv("SDL_VIDEODRIVER"))
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  choose_video_drivers(offscreen ? "offscreen" : nullptr);
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (!offscreen)
       return false;
     // No offscreen driver here: a hidden window on the desktop serves as well.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
+    choose_video_drivers(nullptr);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
       return false;
   }
@@ -377,5 +413,10 @@ bool platform_poll_event(PlatformEvent *event) {
 }
 
 void platform_message_box(const char *caption, const char *text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
+  // The program ends after the box: Ctrl+C then ends it too, rather than ask the show to stop.
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  // SDL's own box only where GTK cannot open a display.
+  if (!platform_gtk_message_box(caption, text))
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr);
 }

@@ -1,4 +1,4 @@
-// The window, the OpenGL context, the event pump and the message box, on SDL2.
+// The window, the OpenGL context and the event pump, on SDL2; the error message box.
 #pragma once
 
 // The key codes the show's key table reads: the classic virtual-key numbering that the show was
@@ -60,5 +60,6 @@ bool platform_poll_event(PlatformEvent *event);
 // Translates an SDL key symbol (with Num Lock state) to a virtual-key code, 0 when none
 int platform_virtual_key(int sdl_keycode, bool num_lock);
 
-// Error message box with the caption given; works before any window exists
+// Error message box with the caption given, on GTK (SDL's own where GTK cannot open a display);
+// works before any window exists
 void platform_message_box(const char *caption, const char *text);

@@ -3,6 +3,7 @@
 #include "base/settings.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <GL/glu.h>
 #include <cmath>
 
@@ -189,11 +190,18 @@ void look_at(Camera camera, Vec3 target, RenderFlags flags) {
   gluLookAt(camera.x, camera.y, camera.z, target.x, target.y, target.z, 0, 1, 0);
 }
 
+namespace {
+
+const GLbitfield render_state_bits = GL_CURRENT_BIT | GL_POINT_BIT | GL_POLYGON_BIT |
+                                     GL_POLYGON_STIPPLE_BIT | GL_PIXEL_MODE_BIT | GL_LIGHTING_BIT |
+                                     GL_FOG_BIT | GL_DEPTH_BUFFER_BIT | GL_ACCUM_BUFFER_BIT |
+                                     GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_ENABLE_BIT |
+                                     GL_HINT_BIT | GL_LIST_BIT | GL_TEXTURE_BIT;
+
+} // namespace
+
 void save_render_state() {
-  glPushAttrib(GL_CURRENT_BIT | GL_POINT_BIT | GL_POLYGON_BIT | GL_POLYGON_STIPPLE_BIT |
-               GL_PIXEL_MODE_BIT | GL_LIGHTING_BIT | GL_FOG_BIT | GL_DEPTH_BUFFER_BIT |
-               GL_ACCUM_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_VIEWPORT_BIT | GL_ENABLE_BIT |
-               GL_HINT_BIT | GL_LIST_BIT | GL_TEXTURE_BIT);
+  glPushAttrib(render_state_bits);
   glMatrixMode(GL_TEXTURE);
   glPushMatrix();
   glMatrixMode(GL_MODELVIEW);
@@ -206,4 +214,55 @@ void restore_render_state() {
   glPopMatrix();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
+}
+
+// One push of both groups, not a push of the colour-buffer group inside the state bracket: Mesa
+// (22.3) pops of an outer group give back only what changed before the inner push, so whatever
+// a layer changed after a second push would stay changed.
+void open_layer() {
+  glPushAttrib(render_state_bits | GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+}
+
+void close_layer() {
+  glPopAttrib();
+  glMatrixMode(GL_TEXTURE);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+}
+
+std::string frame_state_problems() {
+  static const struct {
+    GLenum query;
+    int base;
+    const char *name;
+  } stacks[] = {
+      {GL_MODELVIEW_STACK_DEPTH, 1, "modelview matrix stack"},
+      {GL_PROJECTION_STACK_DEPTH, 1, "projection matrix stack"},
+      {GL_TEXTURE_STACK_DEPTH, 1, "texture matrix stack"},
+      {GL_ATTRIB_STACK_DEPTH, 0, "attribute stack"},
+      {GL_CLIENT_ATTRIB_STACK_DEPTH, 0, "client attribute stack"},
+  };
+  std::string problems;
+  for (const auto &s : stacks) {
+    GLint depth = s.base;
+    glGetIntegerv(s.query, &depth);
+    if (depth != s.base)
+      problems += std::string(problems.empty() ? "" : "; ") + s.name + " at depth " +
+                  std::to_string(depth) + ", not " + std::to_string(s.base);
+  }
+  GLint unit = GL_TEXTURE0_ARB;
+  glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+  if (unit != GL_TEXTURE0_ARB)
+    problems += std::string(problems.empty() ? "" : "; ") + "texture unit " +
+                std::to_string(unit - GL_TEXTURE0_ARB) + " left active";
+  return problems;
 }

@@ -2,6 +2,8 @@
 #pragma once
 #include "render/flags.h"
 
+#include <string>
+
 struct Vec3 {
   float x, y, z;
 };
@@ -55,3 +57,11 @@ void look_at(Camera camera, Vec3 target, RenderFlags flags);
 // State bracket: keeps neither the projection matrix nor the colour-buffer state
 void save_render_state();
 void restore_render_state();
+// Layer bracket for screen-space layers and effects: the state bracket, the colour-buffer state
+// (blending, colour mask) and the projection matrix, so that a layer leaves nothing behind; the
+// matrix mode is the modelview's on both sides
+void open_layer();
+void close_layer();
+// What a finished frame left unbalanced: a matrix or attribute stack not back at its base, or a
+// texture unit other than the first active; empty when nothing was
+std::string frame_state_problems();

@@ -39,10 +39,14 @@ const float ray_length = 100;
 
 } // namespace
 
+Vec3 cross_ray_source(float L) {
+  return {0, 97 + 2 * std::sin(pi * L), 22 + 2 * std::cos(pi * L)};
+}
+
 void scene_cross(float L) {
   const CameraShot &shot = cross_shots[(int)L % 4];
   const float f = std::fmod(L, 1.0f);
-  const Vec3 ray_source = {0, 97 + 2 * std::sin(pi * L), 22 + 2 * std::cos(pi * L)};
+  const Vec3 ray_source = cross_ray_source(L);
 
   reset_render_state(&black);
   look_at(shot_camera(shot, L, f), shot_target(shot, f), 0);

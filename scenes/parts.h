@@ -26,6 +26,8 @@ void draw_light_rays(Mesh *mesh, Vec3 p, float length);
 // The strip from the edge a-b out to length along the rays from p, as two triangles inside an
 // open GL_TRIANGLES bracket
 void draw_ray_strip(Vec3 a, Vec3 b, Vec3 p, float length);
+// The point the rays stream from at local time L: a slow circle of radius 2 behind the head
+Vec3 cross_ray_source(float local_time);
 
 // Silhouette (silhouette.cpp)
 Camera silhouette_camera(float local_time); // drifts in, a new side every half pattern

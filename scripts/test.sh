@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the plain suite under one virtual X display.
-# With --full, also: the install and the Debian package; the suite again with the address and
-# undefined-behaviour sanitizers, with the table of damaged data files; the sound layer's tests
-# and a real-time show under the thread sanitizer; each fuzzer for 30 seconds; the soak; and a
-# short render under valgrind's memcheck.
+# With --full, also: the install and the Debian package, the full-HD capture and the flash check
+# of the show; the suite again with the address and undefined-behaviour sanitizers, with the
+# table of damaged data files; the sound layer's tests and a real-time show under the thread
+# sanitizer; each fuzzer for 30 seconds; the soak; and a short render under valgrind's memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 full=""
@@ -20,8 +20,8 @@ if [ -z "$full" ]; then
   xvfb-run -a -s '-screen 0 1280x1024x24' bash scripts/run-suite.sh build -j2 -LE 'damaged|soak|package|long'
   echo
   echo "The build and the plain suite passed. The rest (the Debian package, the full-HD capture,"
-  echo "the sanitizers, the damaged data files, the fuzzers, the soak and the memory check; about"
-  echo "half an hour on two cores): scripts/test.sh --full"
+  echo "the flash check, the sanitizers, the damaged data files, the fuzzers, the soak and the"
+  echo "memory check; about half an hour on two cores): scripts/test.sh --full"
   exit 0
 fi
 

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -196,11 +197,14 @@ int run_benchmark(const std::string &csv_path) {
 
   std::vector<FrameTime> frames;
   const int count = benchmark_frame_count();
+  const bool tty = isatty(2);
+  const auto start_frames = std::chrono::steady_clock::now();
   for (int n = 0; n < count; n++) {
     PlatformEvent event;
     while (platform_poll_event(&event))
       if (event.kind == PlatformEvent::QUIT) {
-        fprintf(stderr, "velk: --benchmark interrupted at frame %d of %d\n", n, count);
+        fprintf(stderr, "%svelk: --benchmark interrupted at frame %d of %d\n", tty ? "\n" : "", n,
+                count);
         stop_music();
         destroy_gl_window();
         return 130;
@@ -212,6 +216,9 @@ int run_benchmark(const std::string &csv_path) {
     swap_buffers();
     glFinish(); // the software renderer may still be drawing the frame
     frames.push_back({plan.show_ms, plan.scene, ms_since(t), cpu_ms() - cpu});
+    // Outside the frame's clock. In a log the table says enough: one line when done.
+    if (tty || n + 1 == count)
+      show_progress("benchmark", n + 1, count, ms_since(start_frames) / 1000.0, n + 1 == count);
   }
   stop_music();
 

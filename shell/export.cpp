@@ -45,6 +45,8 @@ std::string clock_text(double seconds) {
   return buf;
 }
 
+} // namespace
+
 void show_progress(const char *what, int done, int total, double elapsed, bool final) {
   static double last_shown = -1;
   bool tty = isatty(2);
@@ -58,6 +60,8 @@ void show_progress(const char *what, int done, int total, double elapsed, bool f
           clock_text(left).c_str(), tty && !final ? "" : "\n");
   fflush(stderr);
 }
+
+namespace {
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -218,10 +222,6 @@ bool make_folder(const std::string &dir, const char *option) {
 }
 
 } // namespace
-
-void show_offline_progress(const char *what, int done, int total, double elapsed, bool final) {
-  show_progress(what, done, total, elapsed, final);
-}
 
 int export_frame_count(long length_ms, int fps) {
   return (int)std::ceil(length_ms * (double)fps / 1000.0);

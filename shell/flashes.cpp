@@ -53,13 +53,12 @@ void print_rules(int fps, int width, int height, int frames, const FlashCheck &c
   printf("  A flash is a pair of opposing transitions: more than %d transitions in any %g s "
          "(both ends included) fail, %d or more warn.\n",
          FLASH_FAIL_ABOVE, FLASH_WINDOW_SECONDS, FLASH_WARN_FROM);
-  printf("Flicker: the share of the band's pixels whose grey level moves by more than %d after "
-         "a 6-pixel blur and back again by as much, over frames 1/60 s apart (above %g%% fails) "
-         "and 1/8 s apart (above "
-         "%g%%), leaving out cuts, camera jumps and beat flashes; here %d and %d frames apart "
-         "(0 where the frame rate cannot give it).\n",
-         FLICKER_LEVELS, FLICKER_NEAR_BOUND * 100, FLICKER_FAR_BOUND * 100, check.near.spacing,
-         check.far.spacing);
+  printf("Flicker: the share of the band's pixels whose grey level, after a 6-pixel blur, moves "
+         "by more than %d up, down and up again (or down, up, down) over %d steps of 1/60 s "
+         "(above %g%% fails) or of 1/8 s (above %g%%), leaving out cuts, camera jumps and beat "
+         "flashes; here steps of %d and %d frames (0: the frame rate cannot give it).\n",
+         FLICKER_LEVELS, FLICKER_STEPS, FLICKER_NEAR_BOUND * 100, FLICKER_FAR_BOUND * 100,
+         check.near.spacing, check.far.spacing);
   fflush(stdout);
 }
 
@@ -123,7 +122,7 @@ int check_flashes(int fps) {
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (tty || n + 1 == frames)
-      show_offline_progress("flash check", n + 1, frames, elapsed, n + 1 == frames);
+      show_progress("flash check", n + 1, frames, elapsed, n + 1 == frames);
   }
   stop_music();
   destroy_gl_window();

@@ -3,6 +3,7 @@
 #include "base/data_path.h"
 #include "base/settings.h"
 #include "debug/screenshot.h"
+#include "geometry/assets.h"
 #include "platform/window.h"
 #include "shell/keys.h"
 #include "shell/offline.h"
@@ -141,6 +142,17 @@ bool read_frame_range(const std::string &text, int *first, int *last) {
   return true;
 }
 
+// The files a data folder must hold to be taken without --data: every picture and the music.
+std::vector<std::string> show_data_files() {
+  std::vector<std::string> files = {"demo3.ogg"};
+  for (const PictureEntry &e : picture_table) {
+    files.push_back(e.file);
+    if (e.alpha_file)
+      files.push_back(e.alpha_file);
+  }
+  return files;
+}
+
 void frame_loop() {
   while (!quit_requested) {
     PlatformEvent event;
@@ -162,6 +174,15 @@ int render_frames(const RenderRequest &request, const std::vector<double> &times
   }
   init_demo();
   start_show(false);
+  // Drawn all the same (the black after the show, or a scene of the timeline where the music is
+  // short), but such a frame is not one that the show plays.
+  const double end_pattern = sound_length_ms() / 7500.0;
+  for (size_t i = 0; i < times.size(); i++)
+    if (times[i] > end_pattern)
+      fprintf(stderr,
+              "velk: --render %s: past the end of the music at pattern %.2f, which the "
+              "show never reaches\n",
+              request.times[i].c_str(), end_pattern);
   for (size_t i = 0; i < times.size(); i++) {
     draw_offline_frame(times[i] * 7500.0);
     std::string path = request.out_dir + "/frame_" + request.times[i] + ".png";
@@ -212,22 +233,26 @@ int main(int argc, char **argv) {
   auto *o_start =
       app.add_option("--start", start_text, "Start the show at this pattern, 0 to 36 (7.5 s each)")
           ->type_name("PATTERN");
-  app.add_option("--data", data_dir, "Read the music and pictures from this folder");
+  app.add_option("--data", data_dir, "Read the music and pictures from this folder")
+      ->type_name("DIR");
   auto *o_render = app.add_option("--render", render_text,
-                                  "Render the frames at these demo times (patterns, 0 to 1000), "
-                                  "T[,T...]")
+                                  "Render the frames at these demo times, in patterns from 0 to "
+                                  "1000 (those past the music's end are drawn with a warning)")
                        ->type_name("T[,T...]");
-  auto *o_out = app.add_option(
-      "--out", render.out_dir,
-      "With --render: folder for frame_<T>.png; with --export-frames: for frame_<NNNNNN>.png");
+  auto *o_out = app.add_option("--out", render.out_dir,
+                               "With --render: folder for frame_<T>.png; with --export-frames: for "
+                               "frame_<NNNNNN>.png")
+                    ->type_name("DIR");
   o_render->needs(o_out);
   auto *o_export = app.add_option("--export", export_path,
                                   "Encode the whole show with its music into this MP4 file "
-                                  "(needs ffmpeg)");
+                                  "(needs ffmpeg)")
+                       ->type_name("FILE.mp4");
   auto *o_fps =
-      app.add_option("--fps", fps_text,
-                     "With --export, --export-frames or --frame-count: frames per second, "
-                     "1 to 240 (default 30; 60 with --check-flashes)")
+      app.add_option(
+             "--fps", fps_text,
+             "With --export, --export-frames, --frame-count or --check-flashes: frames per second, "
+             "1 to 240 (default 30; 60 with --check-flashes)")
           ->type_name("N");
   auto *o_super = app.add_option("--supersample", supersample_text,
                                  "With --export or --export-frames: draw each frame N times "
@@ -242,6 +267,7 @@ int main(int argc, char **argv) {
   auto *o_from = app.add_option("--from-frames", frames_dir,
                                 "With --export: encode the frames of this folder (every one of "
                                 "--export-frames) with the music, instead of drawing them")
+                     ->type_name("DIR")
                      ->needs(o_export);
   auto *o_count = app.add_flag("--frame-count", frame_count,
                                "Print how many frames the export has at --fps, and exit");
@@ -258,6 +284,7 @@ int main(int argc, char **argv) {
   app.add_option("--csv", csv_path,
                  "With --benchmark: per-frame times to this CSV file and "
                  "a chart beside it (.svg)")
+      ->type_name("FILE")
       ->needs(o_bench);
   o_export->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(o_count);
   o_bench->excludes(o_render)->excludes(o_frames)->excludes(o_count);
@@ -327,7 +354,7 @@ int main(int argc, char **argv) {
   offline_mode =
       o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count || check;
   // Without this, an install that lost its data would only say "data/demo3.ogg not found".
-  if (!choose_data_dir(data_dir, argv[0]))
+  if (!choose_data_dir(data_dir, argv[0], show_data_files()))
     fatal_error("No data folder (looked in " + data_folders_tried() +
                 "): reinstall VELK, or give the folder with --data DIR");
 

@@ -11,9 +11,10 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
 int encode_frame_folder(const std::string &dir, const std::string &path, int fps);
 int export_frame_count(long length_ms, int fps); // frames of an export of that length
 int print_export_frame_count(int fps);           // on standard output, for job runners
+// The progress line of a long offline run on stderr: on a terminal one line rewritten, in a log
+// a line every ten seconds; final ends it
+void show_progress(const char *what, int done, int total, double elapsed, bool final);
 // The photosensitivity check of every frame at fps; 1 when the show fails it
 int check_flashes(int fps);
-// The offline modes' progress line: rewritten on a terminal, a line now and then in a log
-void show_offline_progress(const char *what, int done, int total, double elapsed, bool final);
 // Start-up time and frame times per scene; per-frame CSV and SVG chart when csv_path is given
 int run_benchmark(const std::string &csv_path);

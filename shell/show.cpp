@@ -26,6 +26,14 @@ void start_show(bool pause) {
   start_music(data_path("demo3.ogg").c_str(), 128.0f, loop_music);
 }
 
+// Every layer hands its state back, so a frame ends with every stack at its base: a layer that
+// forgets a pop would otherwise shift the next frame's state, or overflow a stack minutes later.
+static void check_frame_state() {
+  std::string problems = frame_state_problems();
+  if (!problems.empty())
+    fatal_error("GL state left unbalanced at the end of a frame: " + problems);
+}
+
 void draw_live_frame() {
   bool paused = music_paused();
   // A held frame keeps its grain, as the offline frames do: it can be studied and shot twice.
@@ -38,6 +46,7 @@ void draw_live_frame() {
   }
   take_requested_screenshots();
   check_gl_error();
+  check_frame_state();
 }
 
 void draw_offline_frame(double ms) {
@@ -46,4 +55,5 @@ void draw_offline_frame(double ms) {
   demo_srand((unsigned)ms + 1u);
   run_timeline();
   check_gl_error();
+  check_frame_state();
 }

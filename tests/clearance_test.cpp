@@ -326,21 +326,27 @@ TEST(Clearance, FishInsertCarriesTheCreditsFarFromTheLens) {
     }
 }
 
-TEST(Clearance, RaySourceCirclesJustOutsideTheFigure) {
+TEST(Clearance, RaySourceCirclesClearOfTheFigure) {
   // The cross scene's rays stream from the figure's outline as seen from a point circling
-  // (0, 97, 22) with radius 2: from inside the head there would be no outline to stream from.
+  // behind the head. From inside the figure there would be no outline to stream from; a
+  // surface close to the point turns between lit and unlit from one frame to the next, and the
+  // rays hanging from it flicker. Every frame of the scene, at 60 frames per second.
   const EmbeddedModel &figure = model("jeesus");
-  float nearest = 1e30f, farthest = 0;
-  for (int i = 0; i < 60; ++i) {
-    float L = i / 15.0f;
-    Vec3 source = {0, 97 + 2 * std::sin(pi * L), 22 + 2 * std::cos(pi * L)};
-    Proximity near = proximity(figure, source);
+  float nearest = 1e30f, farthest = 0, nearest_time = 0;
+  for (int i = 0; i < 4 * 450; ++i) {
+    float L = i / 450.0f;
+    Proximity near = proximity(figure, cross_ray_source(L));
     EXPECT_FALSE(near.inside) << "local time " << L;
-    nearest = std::min(nearest, near.distance);
+    if (near.distance < nearest) {
+      nearest = near.distance;
+      nearest_time = L;
+    }
     farthest = std::max(farthest, near.distance);
   }
-  EXPECT_GT(nearest, 1.0f);
-  EXPECT_LT(farthest, 12.0f) << "the rays no longer start at the head";
+  std::printf("cross ray source: nearest %.1f at local time %.3f, farthest %.1f\n", nearest,
+              nearest_time, farthest);
+  EXPECT_GT(nearest, 5.0f) << "at local time " << nearest_time;
+  EXPECT_LT(farthest, 14.0f) << "the rays no longer start at the head";
 }
 
 TEST(Clearance, FishShadowWallsReachBelowThePlain) {

@@ -70,7 +70,8 @@ TEST(Cli, HelpAndVersion) {
 }
 
 // Each bad command line ends at once with status 2 and a message holding the given words (the
-// option at fault, or the limit broken); none of them gets as far as the data.
+// option at fault, or the limit broken); none of them gets as far as the data. Every number is
+// refused just past each end of its range, and taken at the end itself (the second table).
 TEST(Cli, BadCommandLines) {
   struct Case {
     const char *args;
@@ -86,6 +87,10 @@ TEST(Cli, BadCommandLines) {
       {"--size 320x200", "from 640"},
       {"--size 640x200", "from 480"},
       {"--size 100000x100000", "to 16384"},
+      {"--size 639x480", "'639' is not a width in pixels from 640 to 16384"},
+      {"--size 640x479", "'479' is not a height in pixels from 480 to 16384"},
+      {"--size 16385x480", "'16385' is not a width in pixels from 640 to 16384"},
+      {"--size 640x16385", "'16385' is not a height in pixels from 480 to 16384"},
       {"--size 800", "'800' is not WxH"},
       {"--size 640x480x", "is not WxH"},
       {"--size 640x480.5", "--size: '480.5'"},
@@ -93,12 +98,15 @@ TEST(Cli, BadCommandLines) {
       {"--size ''", "--size"},
       {"--start 99", "--start: '99'"},
       {"--start -1", "--start: '-1'"},
+      {"--start -0.01", "--start: '-0.01' is not a pattern from 0 to 36"},
+      {"--start 36.01", "--start: '36.01' is not a pattern from 0 to 36"},
       {"--no-dialog --start nan", "--start: 'nan'"},
       {"--start inf", "--start: 'inf'"},
       {"--start 1x", "--start: '1x'"},
       {"--start ' 1'", "--start: ' 1'"},
       {"--export a.mp4 --fps 0", "--fps: '0'"},
-      {"--export a.mp4 --fps 241", "--fps: '241'"},
+      {"--export a.mp4 --fps 241", "--fps: '241' is not a whole number of frames per second from 1 "
+                                   "to 240"},
       {"--export a.mp4 --fps 2.5", "--fps: '2.5'"},
       {"--export a.mp4 --fps nan", "--fps: 'nan'"},
       {"--render x --out /tmp", "--render: 'x'"},
@@ -106,6 +114,11 @@ TEST(Cli, BadCommandLines) {
       {"--render inf --out /tmp", "--render: 'inf'"},
       {"--render -1 --out /tmp", "--render: '-1'"},
       {"--render 1e999 --out /tmp", "--render: '1e999'"},
+      {"--render -0.01 --out /tmp",
+       "--render: '-0.01' is not a demo time in patterns from 0 to 1000"},
+      {"--render 1000.01 --out /tmp", "--render: '1000.01' is not a demo time in patterns from 0 "
+                                      "to 1000"},
+      {"--render 0,1000.01 --out /tmp", "--render: '1000.01'"},
       {"--render 0x1p3 --out /tmp", "--render: '0x1p3'"},
       {"--render 2s --out /tmp", "--render: '2s'"},
       {"--render 1,,2 --out /tmp", "item 2 of '1,,2' is empty"},
@@ -113,6 +126,7 @@ TEST(Cli, BadCommandLines) {
       {"--render ,1 --out /tmp", "item 1 of ',1' is empty"},
       {"--export a.mp4 --supersample 0", "--supersample: '0'"},
       {"--export a.mp4 --supersample 2.5", "--supersample: '2.5'"},
+      {"--export a.mp4 --supersample 9", "--supersample: '9' is not a whole factor from 1 to 8"},
       {"--export a.mp4 --size 4096x4096 --supersample 8", "16384 pixels a side"},
       {"--export-frames 5:2 --out /tmp", "'5:2' ends before it starts"},
       {"--export-frames 1:x --out /tmp", "--export-frames: 'x'"},
@@ -121,12 +135,55 @@ TEST(Cli, BadCommandLines) {
       {"--check-flashes --export a.mp4", "excludes"},
       {"--check-flashes --fps 0", "--fps: '0'"},
       {"--check-flashes --supersample 2", "--supersample needs"},
+      {"--export-frames -1:0 --out /tmp", "--export-frames: '-1' is not a frame number from 0"},
+      {"--export-frames 0:1000000001 --out /tmp",
+       "--export-frames: '1000000001' is not a frame number from 0 to 1e+09"},
   };
   for (const Case &c : cases) {
     Result r = run(std::string(c.args) + " --no-dialog --data /nonexistent");
     EXPECT_EQ(r.status, 2) << c.args << ": " << r.output;
     EXPECT_NE(r.output.find(c.words), std::string::npos) << c.args << ": " << r.output;
     EXPECT_EQ(r.output.find("not found"), std::string::npos) << c.args << ": " << r.output;
+  }
+
+  // The ends themselves, on two seconds of music: each runs to its end with status 0, and the
+  // frame it writes (if any) has the size asked for, or it prints the frame count (which reads
+  // --start and --size as every mode does, drawing nothing: a 16384 square would take gigabytes).
+  std::string data = make_fixture_data_dir(2.0);
+  std::string out = make_temp_dir("ends");
+  struct Accepted {
+    const char *args;
+    const char *frame; // under out, or the frame count printed when it has no slash
+    int width, height;
+  } accepted[] = {
+      {"--frame-count --fps 1", "2", 0, 0},
+      {"--frame-count --fps 240", "480", 0, 0},
+      {"--frame-count --start 0", "60", 0, 0},
+      {"--frame-count --start 36", "60", 0, 0},
+      {"--frame-count --size 640x480", "60", 0, 0},
+      {"--frame-count --size 16384x16384", "60", 0, 0},
+      {"--render 0,1000 --out OUT/render", "/render/frame_1000.png", 640, 480},
+      {"--export-frames 0:0 --size 16384x480 --out OUT/wide", "/wide/frame_000000.png", 16384, 480},
+      {"--export-frames 0:0 --size 640x16384 --out OUT/tall", "/tall/frame_000000.png", 640, 16384},
+      {"--export-frames 0:0 --supersample 1 --out OUT/x1", "/x1/frame_000000.png", 640, 480},
+      {"--export-frames 0:0 --supersample 8 --out OUT/x8", "/x8/frame_000000.png", 640, 480},
+      {"--export-frames 1:1 --fps 240 --out OUT/fps240", "/fps240/frame_000001.png", 640, 480},
+      {"--export-frames 1:1 --fps 1 --out OUT/fps1", "/fps1/frame_000001.png", 640, 480},
+  };
+  for (const Accepted &a : accepted) {
+    std::string args = a.args;
+    if (size_t at = args.find("OUT"); at != std::string::npos)
+      args.replace(at, 3, out);
+    Result r = run(args + " --data " + data, "SDL_VIDEODRIVER=offscreen");
+    EXPECT_EQ(r.status, 0) << a.args << ": " << r.output;
+    if (a.frame[0] != '/') {
+      EXPECT_EQ(r.output, std::string(a.frame) + "\n") << a.args;
+      continue;
+    }
+    Png png;
+    EXPECT_TRUE(read_png(out + a.frame, &png)) << a.args << ": " << r.output;
+    EXPECT_EQ(png.width, a.width) << a.args;
+    EXPECT_EQ(png.height, a.height) << a.args;
   }
 }
 
@@ -172,6 +229,40 @@ TEST(Cli, MissingDataNamesTheFirstFile) {
   EXPECT_NE(r.output.find("kivialph.jpg not found"), std::string::npos) << r.output;
 }
 
+// A data/ folder in the current folder is taken only when it holds the show's files; a stray
+// one (a user's own ~/data, where the menu starts the program) is passed over for the data
+// beside the program. The music's length, through --frame-count, tells which folder was read.
+TEST(Cli, DataFolderInTheCurrentFolderOnlyWhenComplete) {
+  std::string fixture = make_fixture_data_dir(1.0); // 30 frames at 30 fps; the show's 8160
+  std::string partial = make_fixture_data_dir(1.0);
+  unlink((partial + "/sumu.jpg").c_str());
+  std::string stray = make_temp_dir("stray");
+  ASSERT_TRUE(write_file(stray + "/notes.txt", {'h', 'i', '\n'}));
+  struct Case {
+    const char *what;
+    std::string data; // what ./data links to
+    const char *frames;
+  } cases[] = {
+      {"a complete ./data", fixture, "30\n"},
+      {"an unrelated ./data", stray, "8160\n"},
+      {"a ./data without one picture", partial, "8160\n"},
+  };
+  for (const Case &c : cases) {
+    std::string cwd = make_temp_dir("cwd");
+    ASSERT_EQ(symlink(c.data.c_str(), (cwd + "/data").c_str()), 0);
+    Result r = run("--frame-count", "cd '" + cwd + "' &&");
+    EXPECT_EQ(r.status, 0) << c.what << ":\n" << r.output;
+    EXPECT_EQ(r.output, c.frames) << c.what;
+  }
+  // The case as it was met: a frame rendered from a folder that holds an unrelated data/.
+  std::string cwd = make_temp_dir("cwd");
+  ASSERT_EQ(symlink(stray.c_str(), (cwd + "/data").c_str()), 0);
+  Result r = run("--render 9.5 --out frames", "cd '" + cwd + "' && SDL_VIDEODRIVER=offscreen");
+  EXPECT_EQ(r.status, 0) << r.output;
+  struct stat st;
+  EXPECT_EQ(stat((cwd + "/frames/frame_9.5.png").c_str(), &st), 0) << r.output;
+}
+
 TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   std::string data = make_fixture_data_dir(20.0);
   // A black canvas darkens nothing (the fixture's warm one would darken the frame by half).
@@ -181,6 +272,14 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
   const char *times[] = {"0", "10.25", "11", "40"};
   Result r = run("--render 0,10.25,11,40 --out " + out + " --size 800x600 --data " + data);
   ASSERT_EQ(r.status, 0) << r.output;
+  // The times past the 20 s of music (pattern 2.67) are drawn, each with a warning.
+  for (const char *past : {"10.25", "11", "40"})
+    EXPECT_NE(r.output.find(std::string("--render ") + past +
+                            ": past the end of the music at "
+                            "pattern 2.67"),
+              std::string::npos)
+        << r.output;
+  EXPECT_EQ(r.output.find("--render 0:"), std::string::npos) << r.output;
   Png frames[4];
   for (int i = 0; i < 4; i++) {
     Png &png = frames[i];
@@ -203,6 +302,56 @@ TEST(Cli, RendersLetterboxedFramesAtTheGivenTimes) {
     }
   EXPECT_GT(lit, samples / 2) << "the dunes at 10.25 are mostly black";
   EXPECT_GT(changed, samples / 10) << "the dunes at 10.25 and at 11 look the same";
+}
+
+// Each switch of the offline modes changes the frame as it says, and only that: the same frame
+// drawn with and without it, compared by the mean difference of their channels (in levels) and
+// by the mean brightness of the letterbox band.
+TEST(Cli, SwitchesChangeTheFrames) {
+  std::string data = make_fixture_data_dir(2.0);
+  std::string out = make_temp_dir("switches");
+  struct Case {
+    const char *args; // OUT stands for the frame's folder
+    const char *frame;
+    const char *with;   // the switch
+    double least, most; // of the mean difference
+    double brighter_by; // the band with the switch against without; NAN: not compared
+  } cases[] = {
+      // The cross draws the glow, which adds light; the dunes draw none.
+      {"--render 19 --out OUT", "frame_19.png", "--no-glow", 1, 255, -1},
+      {"--render 10.25 --out OUT", "frame_10.25.png", "--no-glow", 0, 0, NAN},
+      // Drawn twice as large and averaged down: the same picture, the title card's edges
+      // smoothed (a few hundred pixels of the frame).
+      {"--export-frames 6:6 --fps 4 --out OUT", "frame_000006.png", "--supersample 2", 0.0002, 4,
+       NAN},
+  };
+  int n = 0;
+  for (const Case &c : cases) {
+    Png frames[2];
+    for (int with = 0; with < 2; with++) {
+      std::string dir = out + "/" + std::to_string(n++), args = c.args;
+      args.replace(args.find("OUT"), 3, dir);
+      Result r = run(args + (with ? std::string(" ") + c.with : "") + " --data " + data,
+                     "SDL_VIDEODRIVER=offscreen");
+      ASSERT_EQ(r.status, 0) << args << ": " << r.output;
+      ASSERT_TRUE(read_png(dir + "/" + c.frame, &frames[with])) << args;
+    }
+    const Png &a = frames[0], &b = frames[1];
+    ASSERT_EQ(a.rgb.size(), b.rgb.size()) << c.with;
+    double sum = 0, band_a = 0, band_b = 0;
+    for (size_t k = 0; k < a.rgb.size(); k++)
+      sum += std::abs(a.rgb[k] - b.rgb[k]);
+    for (int y = a.height / 8; y < a.height * 7 / 8; y++)
+      for (int x = 0; x < a.width; x++)
+        for (int ch = 0; ch < 3; ch++)
+          band_a += a.at(x, y)[ch], band_b += b.at(x, y)[ch];
+    const double mean = sum / (double)a.rgb.size(), band = a.width * (a.height * 3 / 4) * 3.0;
+    EXPECT_GE(mean, c.least) << c.args << " " << c.with;
+    EXPECT_LE(mean, c.most) << c.args << " " << c.with;
+    if (!std::isnan(c.brighter_by)) {
+      EXPECT_LT((band_b - band_a) / band, c.brighter_by) << c.args << " " << c.with;
+    }
+  }
 }
 
 // Files a folder holds, by name.
@@ -609,6 +758,16 @@ public:
       XCloseDisplay(display_);
   }
   bool connected() const { return display_ != nullptr; }
+  // A window's size, and the screen's for a window of 0.
+  void size(Window window, int *width, int *height) {
+    XWindowAttributes a = {};
+    if (window && XGetWindowAttributes(display_, window, &a)) {
+      *width = a.width, *height = a.height;
+    } else {
+      *width = DisplayWidth(display_, DefaultScreen(display_));
+      *height = DisplayHeight(display_, DefaultScreen(display_));
+    }
+  }
 
   // Waits until a mapped top-level window named VELK answers a ping; 0 when the process ends
   // or the deadline passes first.
@@ -916,6 +1075,79 @@ TEST(Show, FullscreenRunsWhereTheModeCannotBeSwitched) {
   Result r = run("--no-dialog --fullscreen --nosound --data " + data);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("Init failed!"), std::string::npos) << r.output;
+}
+
+// The switches of the live show, each seen in what the show does: --size and --fullscreen in
+// its window's size, --loop in a show that goes on past the end of its music, --start in one that
+// ends long before it, --nosound in a sound device that gets no sound (the disk driver's file).
+TEST(Show, SwitchesChangeWhatTheShowDoes) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  struct Case {
+    std::vector<std::string> args;
+    double music;       // seconds
+    int width, height;  // of its window; 0 for the screen's
+    double ends_within; // seconds after its window answers; 0: still running 6 s after
+    bool sound;         // whether the device plays the music
+  } cases[] = {
+      {{"--windowed", "--size", "800x600"}, 3, 800, 600, 40, true},
+      {{"--fullscreen"}, 3, 0, 0, 40, true},
+      {{"--windowed", "--loop"}, 3, 640, 480, 0, true},
+      {{"--windowed", "--nosound"}, 3, 640, 480, 40, false},
+      // 20 s of music from 15 s on: over within 12 s, where the whole would take 20.
+      {{"--windowed", "--start", "2"}, 20, 640, 480, 12, true},
+  };
+  for (const Case &c : cases) {
+    std::string what;
+    for (const std::string &a : c.args)
+      what += " " + a;
+    std::string data = make_fixture_data_dir(c.music), dir = make_temp_dir("switch");
+    const std::string sound = dir + "/sound.raw";
+    pid_t pid = fork();
+    if (pid == 0) {
+      setenv("SDL_AUDIODRIVER", "disk", 1);
+      setenv("SDL_DISKAUDIOFILE", sound.c_str(), 1);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      std::vector<const char *> argv = {VELK_BINARY, "--no-dialog"};
+      for (const std::string &a : c.args)
+        argv.push_back(a.c_str());
+      for (const char *a : {"--data", data.c_str(), (const char *)nullptr})
+        argv.push_back(a);
+      execv(VELK_BINARY, (char **)argv.data());
+      _exit(127);
+    }
+    std::string why;
+    Window window = x.wait_until_answering(pid, 120, &why);
+    if (!window) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      ADD_FAILURE() << what << ": " << why;
+      continue;
+    }
+    int width, height, want_width = c.width, want_height = c.height;
+    x.size(window, &width, &height);
+    if (!want_width)
+      x.size(0, &want_width, &want_height);
+    EXPECT_EQ(width, want_width) << what;
+    EXPECT_EQ(height, want_height) << what;
+    int status = 0;
+    if (c.ends_within > 0) {
+      EXPECT_TRUE(wait_for_exit(pid, (int)c.ends_within, &status)) << what << ": still running";
+    } else {
+      usleep(6000000);
+      EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << what << ": ended with its music";
+      kill(pid, SIGTERM);
+      EXPECT_TRUE(wait_for_exit(pid, 30, &status)) << what;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": " << status;
+    struct stat st;
+    bool played = stat(sound.c_str(), &st) == 0 && st.st_size > 44100;
+    EXPECT_EQ(played, c.sound) << what;
+  }
 }
 
 } // namespace

@@ -377,6 +377,29 @@ TEST(Timeline, EveryCutWithTheSceneBeforeAndAt) {
   check(100, {SCENE_NONE, 0, 0});
 }
 
+// The moments the flash check's flicker figure leaves out: the frame just after a cut, a camera
+// jump or an opening part, and the frames a beat flash lights; the rest is measured.
+TEST(Timeline, MarksCutsJumpsAndFlashes) {
+  const float frame = 1.0f / 450; // 60 fps
+  const struct {
+    float t;
+    bool marked;
+  } cases[] = {
+      {9.5f, true},   {9.5f + 2 * frame, true}, // the cut to the dunes, and their flash on it
+      {9.9f, false},  {11, true},               // the dunes' camera jumps every half pattern
+      {11.6f, true},  {11.8f, false},           // their flash at L = 2 is gone by 2.25
+      {4, true},      {4.25f, false},           // the opening's insert begins; its middle
+      {19.3f, false}, {19.5f, true},            // the cross's rays; its flash and jump
+      {21.55f, true}, {21.7f, false},           // the transition layer's flash after 21.5
+      {24.5f, false}, {25, true},               // the pillars jump every pattern
+      {36.5f, false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(timeline_marks(c.t, frame), c.marked) << "t = " << c.t;
+  EXPECT_EQ(scene_beat_flash(SCENE_CROSS).rate, 1);
+  EXPECT_EQ(scene_beat_flash(SCENE_PILLARS).rate, 0);
+}
+
 // The benchmark's frames at 30 per second of show time, each with the scene it is counted in.
 TEST(Benchmark, FramePlan) {
   EXPECT_EQ(benchmark_frame_count(), 8100);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -74,7 +75,21 @@ struct Case {
   const char *key;
   int result;
   DialogChoice expected;
+  const char *settings = nullptr; // GTK settings of the user's own (font, theme), if any
 };
+
+// The user's GTK settings, as a settings.ini in a configuration folder of this test's own.
+void use_gtk_settings(const char *settings) {
+  char dir[] = "/tmp/velk_gtk_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string gtk = std::string(dir) + "/gtk-3.0";
+  ASSERT_EQ(mkdir(gtk.c_str(), 0755), 0);
+  FILE *f = fopen((gtk + "/settings.ini").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fprintf(f, "[Settings]\n%s\n", settings);
+  fclose(f);
+  setenv("XDG_CONFIG_HOME", dir, 1);
+}
 
 class Dialog : public ::testing::TestWithParam<Case> {};
 
@@ -82,12 +97,16 @@ TEST_P(Dialog, ChoicesAreReadWhenRunIsPressed) {
   if (!getenv("DISPLAY"))
     GTEST_SKIP() << "no X display";
   const Case &c = GetParam();
+  if (c.settings)
+    use_gtk_settings(c.settings);
   std::thread driver(drive, c.clicks, std::string(c.key));
   DialogChoice choice = {};
   int result = platform_run_setup_dialog(&choice);
   dialog_closed = true;
   driver.join();
   EXPECT_EQ(result, c.result);
+  // Every text in its place: none past the frame's border, no two controls over each other.
+  EXPECT_STREQ(platform_setup_dialog_layout_faults(), "");
   if (result == 1) {
     EXPECT_EQ(choice.fullscreen, c.expected.fullscreen);
     EXPECT_EQ(choice.loop, c.expected.loop);
@@ -113,7 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
                            {true, false, false, false, false, true}},
                       Case{"EscapeExits", {DLG_800}, "Escape", 0, {}},
                       // Tab moves the focus from Run to Exit, where Enter presses Exit.
-                      Case{"EnterOnFocusedExit", {}, "Tab Return", 0, {}}),
+                      Case{"EnterOnFocusedExit", {}, "Tab Return", 0, {}},
+                      // The layout grows with the user's font and keeps to it in another theme;
+                      // the clicks find the controls where they are drawn.
+                      Case{"LargeFont",
+                           {DLG_1024, DLG_LOOP, DLG_RADEON},
+                           "Return",
+                           1,
+                           {true, true, true, false, false, true},
+                           "gtk-font-name=DejaVu Sans 18"},
+                      Case{"OtherThemeAndFont",
+                           {DLG_800, DLG_FULLSCREEN},
+                           "Return",
+                           1,
+                           {false, false, false, false, true, false},
+                           "gtk-theme-name=HighContrast\ngtk-font-name=Liberation Serif 13"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

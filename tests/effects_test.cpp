@@ -149,14 +149,14 @@ TEST_F(Effects, BeatFlashLevels) {
 
 TEST_F(Effects, BeatFlashAddsOverTheLetterboxOnly) {
   reset_render_state(&black);
+  GlStateSnapshot before = take_gl_snapshot();
   draw_beat_flash(2.125f, 0.666f, 0.5f, 8);
+  EXPECT_EQ(gl_snapshot_differences(before, take_gl_snapshot()), "");
   unsigned char mid[3], bar[3];
   read_pixel(320, 240, mid);
   read_pixel(320, 10, bar);
   EXPECT_NEAR(mid[0], 0.333 * 255, 2);
   EXPECT_EQ(bar[0], 0);
-  EXPECT_TRUE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
 } // namespace

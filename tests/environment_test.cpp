@@ -141,12 +141,13 @@ TEST_F(Environment, SixViewsAndTheDisc) {
   reset_render_state(&black);
   look_at(viewer, object, 0);
   GlStateSnapshot before = take_gl_snapshot();
+  float camera[16], projection[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, camera);
   update_reflection_map(3.5f, room, &viewer, &object, nullptr, 0, nullptr, 0);
   EXPECT_EQ(gl_snapshot_differences(before, take_gl_snapshot()), "");
-  float projection[16];
   glGetFloatv(GL_PROJECTION_MATRIX, projection);
-  EXPECT_EQ(projection[0], 1.0f); // left orthographic
-  EXPECT_EQ(projection[11], 0.0f);
+  for (int k = 0; k < 16; k++)
+    EXPECT_EQ(projection[k], camera[k]) << "the caller's projection, element " << k;
   EXPECT_EQ(callback_calls, 6);
   EXPECT_EQ(callback_pass, -1);
   EXPECT_EQ(callback_time, 3.5f);
@@ -201,6 +202,7 @@ TEST_F(Environment, OverlaysBlendOverTheMirroredMap) {
 
   // An additive overlay over the disc; its left half lands on the right of the map.
   reset_render_state(&black);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   update_reflection_map(0, room, &viewer, &object, white_tex, RF_MULTIPLY, half_tex, RF_ADDITIVE);
   std::vector<unsigned char> added = texels(rt_reflection, 256);
   const int points[][2] = {{128 + 40, 128}, {128 + 77, 60}, {128 - 40, 128}, {128 - 77, 60}};
@@ -212,7 +214,7 @@ TEST_F(Environment, OverlaysBlendOverTheMirroredMap) {
   }
   GLint src = 0;
   glGetIntegerv(GL_BLEND_SRC, &src);
-  EXPECT_EQ(src, GL_ONE); // the last overlay's factors stay
+  EXPECT_EQ(src, GL_SRC_ALPHA); // the overlays' factors do not stay
 }
 
 TEST_F(Environment, ViewsDrawnApartMatchViewsDrawnInTheCorner) {

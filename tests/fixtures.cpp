@@ -6,6 +6,7 @@
 #include "shell/shell.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +233,9 @@ GlStateSnapshot take_gl_snapshot() {
               {GL_CULL_FACE_MODE, 1, "GL_CULL_FACE_MODE"},
               {GL_FRONT_FACE, 1, "GL_FRONT_FACE"},
               {GL_TEXTURE_BINDING_2D, 1, "GL_TEXTURE_BINDING_2D"},
+              {GL_BLEND_SRC, 1, "GL_BLEND_SRC"},
+              {GL_BLEND_DST, 1, "GL_BLEND_DST"},
+              {GL_ACTIVE_TEXTURE_ARB, 1, "GL_ACTIVE_TEXTURE"},
               {GL_PACK_ALIGNMENT, 1, "GL_PACK_ALIGNMENT"},
               {GL_UNPACK_ALIGNMENT, 1, "GL_UNPACK_ALIGNMENT"}};
   for (auto &q : ints) {
@@ -246,6 +250,7 @@ GlStateSnapshot take_gl_snapshot() {
     const char *name;
   } floats[] = {{GL_CURRENT_COLOR, 4, "GL_CURRENT_COLOR"},
                 {GL_MODELVIEW_MATRIX, 16, "GL_MODELVIEW_MATRIX"},
+                {GL_PROJECTION_MATRIX, 16, "GL_PROJECTION_MATRIX"},
                 {GL_TEXTURE_MATRIX, 16, "GL_TEXTURE_MATRIX"}};
   for (auto &q : floats) {
     GLfloat v[16] = {};

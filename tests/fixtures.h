@@ -44,7 +44,8 @@ bool open_test_context(int width, int height);
 void read_pixel(int x, int y, unsigned char rgb[3]);
 
 // The GL state that the effects promise to hand back: enables, depth, stencil, colour mask,
-// viewport, matrix mode, matrix stack depths and the modelview and texture matrices.
+// blend factors, viewport, matrix mode, matrix stack depths, the active texture unit and the
+// modelview, projection and texture matrices.
 struct GlStateSnapshot {
   std::vector<std::pair<std::string, double>> values;
 };

@@ -204,6 +204,32 @@ TEST(FlashCheck, FlickerFigureAndItsBounds) {
   EXPECT_GT(check.far.moved[38], 0.4);
   for (const FlickerSeries *series : {&check.near, &check.far})
     EXPECT_EQ(worst_flicker(*series, 1, 1)[0].share, 0);
+
+  // A pulse, out and back once (a beat), is no flicker either; out, back and out again is.
+  for (int frames : {1, 2}) {
+    run(&check, 2, [&](int n, int x, int y) {
+      const bool on = (n >= 30 && n < 31) || (frames == 2 && n >= 32 && n < 33);
+      return half_block(on ? 1 : 0, x, y);
+    });
+    EXPECT_EQ(flicker_over_bound(check.near, 1).empty(), frames == 1) << frames << " pulses";
+  }
+}
+
+// The bound, a twentieth of the band: a stripe flickering over 2 of the band's 64 columns
+// (3 %) passes, over 4 of them (6 %) fails, at either spacing.
+TEST(FlashCheck, FlickerBoundIsATwentiethOfTheBand) {
+  for (int columns : {2, 4})
+    for (int period : {1, 8}) {
+      FlashCheck check;
+      run(&check, 2, [&](int n, int x, int y) {
+        bool in = y >= BAND_Y && y < BAND_Y + BAND_H && x < columns;
+        return in && (n / period) % 2 ? Rgb{90, 90, 90} : Rgb{40, 40, 40};
+      });
+      const FlickerSeries &series = period == 1 ? check.near : check.far;
+      EXPECT_NEAR(worst_flicker(series, 1, 1)[0].share, columns / 64.0, 1e-6);
+      EXPECT_EQ(flicker_over_bound(series, 1).empty(), columns == 2)
+          << columns << " columns every " << period << " frames";
+    }
 }
 
 // The worst moments stand apart: ten of them from one stretch would say nothing more.

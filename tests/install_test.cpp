@@ -98,6 +98,13 @@ TEST(Install, RendersFromAnotherFolderWithTheInstalledFilesAlone) {
         << missing.output;
     EXPECT_NE(missing.output.find("--data DIR"), std::string::npos) << missing.output;
   }
+  // A data/ of the current folder that lacks the show's files is named with the first of them.
+  ASSERT_EQ(mkdir((elsewhere + "/data").c_str(), 0755), 0);
+  Result stray = run_in(elsewhere, kEnv + " " + velk + " --frame-count");
+  EXPECT_EQ(stray.status, 1) << stray.output;
+  EXPECT_NE(stray.output.find("looked in ./data (without demo3.ogg and 32 other files), "),
+            std::string::npos)
+      << stray.output;
   run_in("/", "rm -rf '" + prefix + "' '" + elsewhere + "'");
 }
 

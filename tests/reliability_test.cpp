@@ -21,7 +21,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 namespace {
 
@@ -84,14 +83,16 @@ Display *test_display() {
 }
 
 // Answers every message box of the show on the X display with Enter; true when one was there.
-// A box is a window named VELK of neither the show's size nor the screen's.
+// A box is a window named VELK of neither the show's size nor the screen's. The key is typed on
+// the server's keyboard into the box, given the focus first: GTK takes no key sent as an event
+// from another client.
 bool answer_message_boxes() {
   Display *d = test_display();
   if (!d)
     return false;
   Window root = DefaultRootWindow(d), root_back, parent, *children = nullptr;
   unsigned count = 0;
-  bool seen = false;
+  std::vector<Window> boxes;
   if (XQueryTree(d, root, &root_back, &parent, &children, &count)) {
     const Screen *screen = DefaultScreenOfDisplay(d);
     for (unsigned i = 0; i < count; i++) {
@@ -101,25 +102,18 @@ bool answer_message_boxes() {
         continue;
       bool show = (a.width == 640 && a.height == 480) ||
                   (a.width == screen->width && a.height == screen->height);
-      if (show)
-        continue;
-      XKeyEvent key = {};
-      key.display = d;
-      key.window = children[i];
-      key.root = root;
-      key.same_screen = True;
-      key.keycode = XKeysymToKeycode(d, XK_Return);
-      key.type = KeyPress;
-      XSendEvent(d, children[i], True, KeyPressMask, (XEvent *)&key);
-      key.type = KeyRelease;
-      XSendEvent(d, children[i], True, KeyReleaseMask, (XEvent *)&key);
-      seen = true;
+      if (!show)
+        boxes.push_back(children[i]);
     }
     if (children)
       XFree(children);
   }
   XSync(d, False);
-  return seen;
+  for (Window box : boxes)
+    (void)!system(
+        ("timeout 10 xdotool windowfocus --sync " + std::to_string(box) + " key Return 2>/dev/null")
+            .c_str());
+  return !boxes.empty();
 }
 
 // xdotool types into the focused window through the server's own keyboard: when the show quits
@@ -418,22 +412,109 @@ TEST(Show, PlaysSeeksAndEndsInRealTime) {
   EXPECT_FALSE(has_sanitizer_report(r.output)) << r.output;
 }
 
+// The lines of a program's output that are not its own "velk: " messages.
+std::string foreign_lines(const std::string &output) {
+  std::string foreign;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    std::string line = output.substr(start, end == std::string::npos ? end : end - start);
+    if (line.rfind("velk: ", 0) != 0)
+      foreign += line + "\n";
+    start = end == std::string::npos ? output.size() : end + 1;
+  }
+  return foreign;
+}
+
+// With a sound driver that does not exist, and with ALSA and no card at all (a configuration
+// that defines none, as on a machine without sound hardware): the show plays on the silent
+// clock, and the one notice is the only line; the library says nothing of its own.
 TEST(Devices, NoSoundDevicePlaysSilentlyWithOneNotice) {
   if (!getenv("DISPLAY"))
     GTEST_SKIP() << "no X display";
   std::string dir = make_fixture_data_dir(3.0);
-  auto start = std::chrono::steady_clock::now();
-  Outcome r = run_velk({"--no-dialog", "--windowed", "--data", dir},
-                       {"SDL_AUDIODRIVER=no_such_driver"}, 60);
-  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(r.status, 0) << r.output;
-  size_t notices = 0;
-  for (size_t at = r.output.find("sound"); at != std::string::npos;
-       at = r.output.find("sound", at + 1))
-    notices++;
-  EXPECT_EQ(notices, 1u) << r.output;
-  // The silent clock ran the music's length before the show ended.
-  EXPECT_GE(took, 3.0) << r.output;
+  std::string no_cards = make_temp_dir("alsa") + "/asound.conf";
+  ASSERT_TRUE(write_file(no_cards, {}));
+  for (std::vector<std::string> env :
+       {std::vector<std::string>{"SDL_AUDIODRIVER=no_such_driver"},
+        std::vector<std::string>{"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + no_cards}}) {
+    auto start = std::chrono::steady_clock::now();
+    Outcome r = run_velk({"--no-dialog", "--windowed", "--data", dir}, env, 60);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.status, 0) << env[0] << ":\n" << r.output;
+    size_t notices = 0;
+    for (size_t at = r.output.find("sound"); at != std::string::npos;
+         at = r.output.find("sound", at + 1))
+      notices++;
+    EXPECT_EQ(notices, 1u) << env[0] << ":\n" << r.output;
+    EXPECT_EQ(foreign_lines(r.output), "") << env[0];
+    // The silent clock ran the music's length before the show ended.
+    EXPECT_GE(took, 3.0) << env[0] << ":\n" << r.output;
+  }
+}
+
+// The error box of the show, as a user meets it: a window named VELK beside the show's, which
+// has the keyboard without being clicked (no window manager here gives it), and which Enter
+// and Esc, typed on the keyboard, close; the program then ends with status 1.
+Window find_error_box(Display *d) {
+  Window root = DefaultRootWindow(d), root_back, parent, *children = nullptr, box = 0;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &root_back, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && !box; i++) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+          window_name(d, children[i]) == "VELK" && !(a.width == 640 && a.height == 480))
+        box = children[i];
+    }
+    if (children)
+      XFree(children);
+  }
+  return box;
+}
+
+bool has_focus_within(Display *d, Window box) {
+  Window focus = 0, root, parent, *children;
+  int revert;
+  unsigned count;
+  XGetInputFocus(d, &focus, &revert);
+  for (Window w = focus; w != 0 && w != PointerRoot && w != DefaultRootWindow(d); w = parent) {
+    if (w == box)
+      return true;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count))
+      return false;
+    if (children)
+      XFree(children);
+  }
+  return false;
+}
+
+TEST(Devices, ErrorBoxTakesTheKeyboard) {
+  Display *d = test_display();
+  if (!d)
+    GTEST_SKIP() << "no X display";
+  std::string empty = make_temp_dir("nodata");
+  for (const char *key : {"Return", "Escape"}) {
+    Outcome r;
+    std::thread show([&] {
+      r = run_velk({"--no-dialog", "--windowed", "--data", empty}, {}, 60, LEAVE_DISPLAY_ALONE);
+    });
+    Window box = 0;
+    for (int i = 0; i < 300 && !box; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      box = find_error_box(d);
+    }
+    EXPECT_NE(box, 0u) << key << ": no error box within 30 s";
+    if (box) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      EXPECT_TRUE(has_focus_within(d, box)) << key;
+      // Typed with the pointer away from the box: the key goes where the keyboard's focus is.
+      (void)!system((std::string("xdotool mousemove 0 0 key ") + key).c_str());
+    }
+    show.join();
+    EXPECT_FALSE(r.hung) << key << ":\n" << r.output;
+    EXPECT_EQ(r.status, 1) << key << ":\n" << r.output;
+    EXPECT_NE(r.output.find(empty + "/flare1.jpg not found"), std::string::npos) << r.output;
+  }
 }
 
 // --export without ffmpeg, with one that fails at once and with one that stops reading halfway
@@ -482,7 +563,9 @@ TEST(Devices, ExportWithoutAWorkingFfmpegLeavesNoFile) {
 
 TEST(Devices, NoDisplayIsAClearErrorWithStatusOne) {
   std::string dir = make_fixture_data_dir(1.0);
-  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+  // As on a console or over ssh without forwarding: no session, so no XDG_RUNTIME_DIR either.
+  const std::vector<std::string> no_display = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                               "XDG_RUNTIME_DIR", "WAYLAND_SOCKET"};
   // With and without the dialog (which cannot be shown either).
   for (std::vector<std::string> args :
        {std::vector<std::string>{"--no-dialog", "--windowed"}, std::vector<std::string>{}}) {
@@ -491,8 +574,10 @@ TEST(Devices, NoDisplayIsAClearErrorWithStatusOne) {
     Outcome r = run_velk(args, no_display, 60, LEAVE_DISPLAY_ALONE);
     EXPECT_FALSE(r.hung) << r.output;
     EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("Init failed!"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+    // Our two lines alone, once each: the reason, then the window's own failure.
+    EXPECT_EQ(r.output.substr(0, r.output.find('(')), "velk: no display to open a window on ")
+        << r.output;
+    EXPECT_EQ(r.output.substr(r.output.find('\n') + 1), "velk: Init failed!\n") << r.output;
   }
 }
 

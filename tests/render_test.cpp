@@ -170,6 +170,59 @@ TEST_F(Render, SaveRestoreKeepsNeitherBlendFunctionNorProjection) {
   EXPECT_EQ(get_int(GL_MATRIX_MODE), GL_MODELVIEW);
 }
 
+// The layer bracket gives back what the state bracket does not: blending and the projection.
+TEST_F(Render, LayerBracketGivesBackBlendingAndProjection) {
+  reset_render_state(&black);
+  set_perspective(60, 0);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  float before[16], after[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, before);
+  open_layer();
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  begin_ortho(0);
+  close_layer();
+  glGetFloatv(GL_PROJECTION_MATRIX, after);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(get_int(GL_BLEND_SRC), GL_SRC_ALPHA);
+  EXPECT_EQ(get_int(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);
+  for (int k = 0; k < 16; k++)
+    EXPECT_EQ(before[k], after[k]) << k;
+  EXPECT_EQ(get_int(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(frame_state_problems(), "");
+}
+
+// The end-of-frame check names each stack a frame left off its base, and a second unit left on.
+TEST_F(Render, FrameCheckNamesWhatWasLeftUnbalanced) {
+  reset_render_state(&black);
+  ASSERT_EQ(frame_state_problems(), "");
+  struct Case {
+    void (*leave)();
+    void (*mend)();
+    const char *named;
+  } cases[] = {
+      {[] { glMatrixMode(GL_PROJECTION), glPushMatrix(), glMatrixMode(GL_MODELVIEW); },
+       [] { glMatrixMode(GL_PROJECTION), glPopMatrix(), glMatrixMode(GL_MODELVIEW); },
+       "projection matrix stack at depth 2"},
+      {[] { glPushMatrix(); }, [] { glPopMatrix(); }, "modelview matrix stack at depth 2"},
+      {[] { glMatrixMode(GL_TEXTURE), glPushMatrix(), glMatrixMode(GL_MODELVIEW); },
+       [] { glMatrixMode(GL_TEXTURE), glPopMatrix(), glMatrixMode(GL_MODELVIEW); },
+       "texture matrix stack at depth 2"},
+      {save_render_state, restore_render_state, "attribute stack at depth 1"},
+      {[] { glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT); }, [] { glPopClientAttrib(); },
+       "client attribute stack at depth 1"},
+      {[] { select_texture_unit(1); }, [] { select_texture_unit(0); },
+       "texture unit 1 left active"},
+  };
+  for (const Case &c : cases) {
+    c.leave();
+    std::string problems = frame_state_problems();
+    EXPECT_NE(problems.find(c.named), std::string::npos) << c.named << " in: " << problems;
+    c.mend();
+    EXPECT_EQ(frame_state_problems(), "") << c.named;
+  }
+}
+
 TEST_F(Render, BindTextureRewritesEveryParameter) {
   reset_render_state(&black);
   Texture *plain = noise_texture(16, 16, 0, 255, Vec4{2, 3, 1, 0}, 0);

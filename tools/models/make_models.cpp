@@ -268,7 +268,10 @@ int look(const std::string &name, const std::string &path) {
                 mesh.faces.size());
     return write_png(path, image) ? 0 : 1;
   }
-  std::fprintf(stderr, "make_models: no model %s\n", name.c_str());
+  std::fprintf(stderr, "make_models: no model %s; the models are", name.c_str());
+  for (int i = 0; i < kModelCount; ++i)
+    std::fprintf(stderr, "%s %s", i ? "," : "", model_recipes[i].name);
+  std::fprintf(stderr, "\n");
   return 2;
 }
 

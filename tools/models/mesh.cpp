@@ -281,6 +281,62 @@ void relax(TriMesh &mesh, const Field &field, int rounds) {
 
 namespace {
 
+// Two Newton steps along the field's gradient take a point near the surface onto it.
+Vec3 onto_surface(const Field &field, Vec3 p) {
+  for (int s = 0; s < 2; ++s) {
+    float h = 1e-3f * (1.0f + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
+    float f0 = field(p);
+    Vec3 g = {field(p + Vec3{h, 0, 0}) - field(p - Vec3{h, 0, 0}),
+              field(p + Vec3{0, h, 0}) - field(p - Vec3{0, h, 0}),
+              field(p + Vec3{0, 0, h}) - field(p - Vec3{0, 0, h})};
+    g = g * (0.5f / h);
+    float gg = dot(g, g);
+    if (gg > 1e-12f)
+      p = p - g * (f0 / gg);
+  }
+  return p;
+}
+
+} // namespace
+
+void jitter(TriMesh &mesh, const Field &field, float amount, uint32_t seed) {
+  std::vector<std::vector<int>> faces_of(mesh.positions.size());
+  for (size_t f = 0; f < mesh.faces.size(); ++f)
+    for (int v : mesh.faces[f])
+      faces_of[v].push_back(static_cast<int>(f));
+  uint32_t state = seed * 2654435761u + 1;
+  auto random = [&state] { // -1..1
+    state = state * 1664525u + 1013904223u;
+    return static_cast<float>(state >> 8) / static_cast<float>(1u << 23) - 1.0f;
+  };
+  for (size_t v = 0; v < mesh.positions.size(); ++v) {
+    Vec3 old = mesh.positions[v];
+    float shortest = 1e30f;
+    for (int f : faces_of[v])
+      for (int w : mesh.faces[f])
+        if (w != static_cast<int>(v))
+          shortest = std::min(shortest, length(mesh.positions[w] - old));
+    Vec3 step = {random(), random(), random()};
+    Vec3 p = onto_surface(field, old + step * (amount * shortest));
+    bool ok = length(p - old) < 0.6f * shortest;
+    for (size_t i = 0; ok && i < faces_of[v].size(); ++i) {
+      const auto &t = mesh.faces[faces_of[v][i]];
+      Vec3 a[3], b[3];
+      for (int k = 0; k < 3; ++k) {
+        a[k] = mesh.positions[t[k]];
+        b[k] = t[k] == static_cast<int>(v) ? p : a[k];
+      }
+      Vec3 before = cross(a[1] - a[0], a[2] - a[0]), after = cross(b[1] - b[0], b[2] - b[0]);
+      ok = dot(before, after) > 0.7f * length(before) * length(after) &&
+           length(after) > 0.3f * length(before);
+    }
+    if (ok)
+      mesh.positions[v] = p;
+  }
+}
+
+namespace {
+
 // Quadric error of a point: the sum of squared distances to the planes gathered in it.
 struct Quadric {
   double a[10] = {}; // xx xy xz xw yy yz yw zz zw ww

@@ -32,6 +32,10 @@ TriMesh polygonise_to_count(const Field &field, Box bounds, int target_triangles
 // Moves vertices towards their neighbours' centre and back onto the surface, which
 // evens out the slivers that marching tetrahedra leaves; keeps any step that flips none.
 void relax(TriMesh &mesh, const Field &field, int rounds);
+// Slides every vertex along the surface by a random step of up to `amount` times its shortest
+// edge and puts it back on the surface, so that no regular grid of vertices shows; keeps any
+// step that flips none of its triangles. Deterministic for a given seed.
+void jitter(TriMesh &mesh, const Field &field, float amount, uint32_t seed);
 // Collapses edges, least shape error first, until the mesh has target_triangles; keeps it a
 // 2-manifold (link condition), keeps open borders, and flips or squashes no triangle.
 void simplify(TriMesh &mesh, int target_triangles);

@@ -6,7 +6,7 @@
 #include <numbers>
 
 const ModelRecipe model_recipes[kModelCount] = {
-    {"fisu", 2971, 5946, false, true, true, {{-29.1f, 68.0f, -100.9f}, {25.3f, 251.0f, 179.7f}}},
+    {"fisu", 2971, 5946, false, true, true, {{-29.1f, 79.0f, -100.9f}, {25.3f, 252.0f, 179.7f}}},
     {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
     {"paamies1",
      5986,
@@ -22,7 +22,7 @@ const ModelRecipe model_recipes[kModelCount] = {
      true,
      false,
      {{-295.2f, -39.0f, -319.5f}, {322.2f, 337.1f, 333.8f}}},
-    {"jeesus", 8954, 17958, false, true, true, {{-103.7f, -114.5f, 7.0f}, {105.4f, 104.0f, 42.5f}}},
+    {"jeesus", 8954, 17958, false, true, true, {{-106.0f, -111.5f, 7.0f}, {106.0f, 95.5f, 42.5f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
@@ -69,56 +69,53 @@ float head(Vec3 p, float hair) {
   return d;
 }
 
-// A carp leaping upwards, head high and forward, the deep chest below it set back. The fish
-// insert's camera looks up at the chest from 120 units in front of the head's tip: the chest is
-// what carries the credits, so it stands far back and faces forward; only the head, above the
-// picture, reaches out. No fin rises high over the back, where its shadow walls would end in
-// the air above the plain.
+// A deep-bodied carp swimming level along z, head at -z. The fish insert's camera sits in
+// front of and below the head and looks along the body at the throat: the head rides high, out
+// of the credits' row, and the throat and belly below it are broad and smooth, so the words lie
+// whole on them. The back stays rounded and finless at its top, where a shadow wall hung from a
+// fin's edge would end in the air above the plain.
 TriMesh fish() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    // Deep trunk and the head pitched up in front of it, one broad back running over both.
-    float d = sd_ellipsoid(p, {0, 146, 70}, {26, 80, 68});
-    // A full, broad belly low on the chest, where the credits lie.
-    d = smin(d, sd_ellipsoid(p, {0, 104, 58}, {27, 32, 46}), 16);
-    d = smin(d, sd_ellipsoid(rotate_x(p - Vec3{0, 194, -34}, -0.5f), {0, 0, 0}, {24, 38, 66}), 34);
-    d = smin(d, sd_capsule(p, {0, 208, -30}, {0, 212, 70}, 23), 26);
-    d = smin(d, sd_capsule(p, {0, 212, 70}, {0, 186, 128}, 18), 20);
-    // Tail stalk sloping down to the forked tail fin, a thin fan with a notch in its edge.
-    d = smin(d, sd_round_cone(p, {0, 160, 120}, {0, 138, 158}, 24, 9), 12);
-    Vec3 t = rotate_x(p - Vec3{0, 138, 152}, 0.3f);
+    // Trunk, with a full, broad belly under its front half.
+    float d = sd_ellipsoid(p, {0, 166, 22}, {25, 84, 100});
+    d = smin(d, sd_round_box(p, {0, 116, 14}, {26, 32, 44}, 16), 20);
+    // Head, riding high in front of the trunk, narrowing to a rounded snout.
+    d = smin(d, sd_ellipsoid(p, {0, 200, -48}, {22, 44, 52}), 18);
+    d = smin(d, sd_round_cone(p, {0, 208, -62}, {0, 216, -91}, 26, 11), 10);
+    // A broad, round back: seen from the high light its outline stays low on the flanks.
+    d = smin(d, sd_ellipsoid(p, {0, 214, 24}, {26, 36, 78}), 16);
+    // The chin recedes up to the snout: the insert's camera waits in front of the throat.
+    d = smax(d, (120 - 0.93f * (p.z - 16) - p.y) * 0.73f, 8);
+    // Tail stalk narrowing to the forked tail fin, a thin fan with a notch in its edge.
+    d = smin(d, sd_round_cone(p, {0, 168, 92}, {0, 166, 158}, 36, 10), 14);
+    Vec3 t = p - Vec3{0, 166, 156};
     float w = std::fabs(t.y);
     float fan = std::max(
-        {(w - 8 - 1.6f * t.z) / 1.9f, -t.z, w - 56, t.z - 32 + 18 * std::max(0.0f, 1 - w / 50)});
-    d = smin(d, smax(fan, std::fabs(p.x) - 2.5f, 2), 4);
-    // Mouth: a round lip at the tip of the head, open, with barbels hanging from its corners.
-    Vec3 mouth = rotate_x(p - Vec3{0, 216, -92}, -0.55f);
-    d = smin(d, std::hypot(std::hypot(mouth.x, mouth.y) - 8, mouth.z) - 4, 5);
-    d = smax(d, -sd_sphere(mouth, {0, 0, -3}, 7), 3);
-    d = smin(d, sd_round_cone(m, {9, 208, -88}, {13, 186, -80}, 2.2f, 1.2f), 2);
-    // Eyes under a brow, and the gill covers' edge.
-    d = smin(d, sd_sphere(m, {19, 220, -58}, 8), 3);
-    d = smax(d, -sd_sphere(m, {25, 221, -60}, 3.5f), 1.5f);
-    d = smax(d, -std::max(std::fabs(std::hypot(p.y - 196, p.z + 30) - 30) - 1.2f, 20 - m.x), 1.5f);
-    // Low dorsal fin far back, where the back has dropped; anal fin under the stalk.
-    float along = std::clamp((p.z - 85) / 55, 0.0f, 1.0f);
-    float dorsal = std::max({p.y - 214 - 14 * std::sin(kPi * std::pow(along, 0.6f)) + 30 * along,
-                             190 - p.y, 85 - p.z, p.z - 140});
-    d = smin(d, smax(dorsal, std::fabs(p.x) - 2.5f, 2), 5);
-    float anal = std::max({112 - p.y + 8 * std::clamp((p.z - 110) / 30, 0.0f, 1.0f), p.y - 130,
-                           105 - p.z, p.z - 140});
-    d = smin(d, smax(anal, std::fabs(p.x) - 2.5f, 2), 5);
-    // Pelvic fins under the chest, pectoral fins flat along the flanks.
-    Vec3 pelvic = rotate_x(Vec3{m.x - 9, p.y - 76, p.z - 44}, 0.5f);
-    d = smin(d, sd_ellipsoid(pelvic, {0, 0, 12}, {2.5f, 7, 18}), 4);
-    Vec3 side = rotate_x(Vec3{m.x - 23, p.y - 165, p.z + 2}, -0.9f);
-    d = smin(d, sd_ellipsoid(side, {0, 0, 14}, {3, 8, 22}), 4);
-    // Faint scales, smoothed out along the top of the back: a bump there that turned from the
-    // high light would hang a shadow wall from the top, ending in the air.
-    d += 0.5f * std::clamp((200 - p.y) / 20, 0.0f, 1.0f) * value_noise(p * 0.35f, 5);
+        {(w - 9 - 2.0f * t.z) / 2.2f, -t.z, w - 58, t.z - 25 + 16 * std::max(0.0f, 1 - w / 46)});
+    d = smin(d, smax(fan, m.x - 3.2f, 1.5f), 5);
+    // Mouth: a lip line across the snout.
+    d = smax(d, -sd_capsule(p, {-11, 181, -98}, {11, 181, -98}, 2.2f), 2.5f);
+    // Eyes: a round lens in a shallow socket.
+    d = smin(d, sd_sphere(m, {12, 208, -68}, 10), 3);
+    d = smax(d, -sd_sphere(m, {25.5f, 208, -70}, 5), 2);
+    // The gill cover's edge: an arc groove from the nape down to the throat.
+    d = smax(d, -std::max(std::fabs(std::hypot(p.y - 192, p.z + 56) - 46) - 2.5f, 12 - m.x), 3);
+    // Low dorsal fin far back where the back has dropped; anal fin under the stalk.
+    float along = std::clamp((p.z - 70) / 55, 0.0f, 1.0f);
+    float dorsal = std::max(
+        {p.y - 238 + 18 * along * along, 205 - p.y, 70 - p.z, p.z - 125 + 0.4f * (p.y - 205)});
+    d = smin(d, smax(dorsal, m.x - 3.2f, 1.5f), 5);
+    float anal = std::max({96 - p.y + 0.35f * (p.z - 96), p.y - 130, 96 - p.z, p.z - 134});
+    d = smin(d, smax(anal, m.x - 3.2f, 1.5f), 5);
+    // Paired fins: pelvic fins under the belly, pectoral fins behind the gills, swept back.
+    Vec3 pelvic = rotate_x(Vec3{m.x - 13, p.y - 96, p.z - 58}, 0.25f);
+    d = smin(d, sd_ellipsoid(pelvic, {0, 0, 14}, {3.2f, 7, 22}), 4);
+    Vec3 side = rotate_x(Vec3{m.x - 21, p.y - 140, p.z - 14}, 0.6f);
+    d = smin(d, sd_ellipsoid(rotate_z(side, 0.35f), {0, 0, 18}, {3.4f, 10, 28}), 4);
     return d;
   };
-  return polygonise_to_count(f, grow({{-35, 55, -110}, {35, 260, 195}}, 6), 5946, {}, 3);
+  return polygonise_to_count(f, grow({{-30, 70, -110}, {30, 260, 190}}, 6), 5946, {}, 3);
 }
 
 float pillar(Vec3 p, float x, float z, float height) {
@@ -176,7 +173,8 @@ TriMesh bust() {
     d = smax(d, -(p.y + 2.4f), 0.05f);
     d = smin(d, sd_cylinder_y(p, {0, -2.62f, 0.15f}, 0.5f, 0.25f, 0.06f), 0.08f);
     d = smin(d, sd_cylinder_y(p, {0, -2.88f, 0.15f}, 0.75f, 0.12f, 0.05f), 0.05f);
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.35f, p.y - kRingHeight) - 0.07f;
+    // Thick enough to melt as a band of liquid metal rather than sway as a wire.
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.3f, (p.y - kRingHeight) * 0.6f) - 0.14f;
     d = std::min(d, ring);
     return d;
   };
@@ -194,16 +192,16 @@ TriMesh figure() {
     // Head bowed forward and sunk onto the right shoulder, clear of the point behind the neck
     // that the light rays stream from: seen from there the head shows its whole outline.
     constexpr Vec3 kNape = {0, 74, 21};
-    Vec3 h = rotate_x(rotate_z(p - kNape, 0.9f), -0.6f) + kNape;
+    Vec3 h = rotate_x(rotate_z(p - kNape, 1.1f), -0.7f) + kNape;
     Vec3 hm = {std::fabs(h.x), h.y, h.z};
     float d = sd_ellipsoid(h, {0, 99, 22}, {11, 14, 12});
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 96, 19}, {14, 18, 12}) - 0.4f * value_noise(h * 0.3f, 3);
-    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 3); // leaves the face free
+    float hair = sd_ellipsoid(h, {0, 98, 19}, {12, 16, 12});
+    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 6); // leaves the face free
     d = smin(d, hair, 2);
-    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 6.5f), 4); // neck
+    d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 5.8f), 4); // neck
     // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
     // over the front of the figure.
     d = smin(d, sd_ellipsoid(p, {0, 55, 22}, {20, 24, 11}), 8);
@@ -232,28 +230,74 @@ TriMesh block(Vec3 lo, Vec3 hi) {
   return b;
 }
 
+// A beam whose front edges are chamfered back by `bevel`: 12 corners and 20 outward triangles.
+// Under one normal per triangle the four chamfers each catch their own tone of the mirror, so
+// the beam's front reads as a hewn face with thickness behind it rather than a flat sheet.
+TriMesh bevelled_beam(Vec3 lo, Vec3 hi, float bevel) {
+  TriMesh b;
+  const float xs[4] = {lo.x, hi.x, hi.x, lo.x}, ys[4] = {lo.y, lo.y, hi.y, hi.y};
+  const float in_x[4] = {bevel, -bevel, -bevel, bevel}, in_y[4] = {bevel, bevel, -bevel, -bevel};
+  for (int k = 0; k < 4; ++k) // back
+    b.positions.push_back({xs[k], ys[k], lo.z});
+  for (int k = 0; k < 4; ++k) // where the sides meet the chamfer
+    b.positions.push_back({xs[k], ys[k], hi.z - bevel});
+  for (int k = 0; k < 4; ++k) // the front face, inset
+    b.positions.push_back({xs[k] + in_x[k], ys[k] + in_y[k], hi.z});
+  b.faces = {{0, 3, 2}, {0, 2, 1}, {8, 9, 10}, {8, 10, 11}};
+  for (int k = 0; k < 4; ++k) {
+    int n = (k + 1) % 4;
+    b.faces.push_back({k, n, 4 + n});
+    b.faces.push_back({k, 4 + n, 4 + k});
+    b.faces.push_back({4 + k, 4 + n, 8 + n});
+    b.faces.push_back({4 + k, 8 + n, 8 + k});
+  }
+  return b;
+}
+
+// A plinth whose sides slope in towards its top, as a cut stone base does.
+TriMesh plinth(Vec3 lo, Vec3 hi, float slope) {
+  TriMesh b = block(lo, hi);
+  for (Vec3 &p : b.positions)
+    if (p.y == hi.y) {
+      p.x += p.x < 0 ? slope : -slope;
+      if (p.z == lo.z)
+        p.z += slope;
+    }
+  return b;
+}
+
 TriMesh cross_beams() {
   TriMesh c;
   constexpr float kBack = -59.6f, kFront = 0.4f;
-  append_mesh(c, block({-45, -109.6f, kBack}, {45, -85, kFront})); // footing
-  append_mesh(c, block({-30, -85, kBack}, {30, 50, kFront}));      // upright
-  append_mesh(c, block({-30, 50, kBack}, {30, 110, kFront}));      // crossing
-  append_mesh(c, block({-30, 110, kBack}, {30, 160.4f, kFront}));  // head of the upright
-  append_mesh(c, block({-100, 50, kBack}, {-30, 110, kFront}));    // left arm
-  append_mesh(c, block({30, 50, kBack}, {100, 110, kFront}));      // right arm
+  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8));       // footing
+  append_mesh(c, bevelled_beam({-30, -85, kBack}, {30, 160.4f, kFront}, 6)); // upright
+  // The arms reach a little into the upright, so no seam opens where they meet it.
+  append_mesh(c, bevelled_beam({-100, 52, kBack + 3}, {-24, 108, kFront - 2}, 5)); // left arm
+  append_mesh(c, bevelled_beam({24, 52, kBack + 3}, {100, 108, kFront - 2}, 5));   // right arm
   return c;
 }
 
+// The mirrored head reflects the stones' dark sides in every fold that faces them, so its
+// features are softened halfway towards plain rounded forms and its hair is a smooth cap.
 TriMesh nero_head() {
   Field f = [](Vec3 p) {
-    float d = head(p, 0.08f);
+    float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
+    plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
+    float d = 0.5f * head(p, 0) + 0.5f * plain;
+    float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
+    cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
+    d = smin(d, cap, 0.25f);
     d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.4f, 0.46f), 0.15f);
     // A short draped chest, cut flat underneath, as classical busts are.
     d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.45f);
     return smax(d, -(p.y + 3.0f), 0.03f);
   };
-  return polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {},
-                             3);
+  TriMesh mesh =
+      polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {}, 3);
+  // The glints sit on vertices: scattered, they do not line up into streaks.
+  relax(mesh, f, 2);
+  jitter(mesh, f, 0.35f, 6);
+  return mesh;
 }
 
 struct Stone {
@@ -295,11 +339,17 @@ TriMesh stones() {
 
 TriMesh textured_head() {
   Field f = [](Vec3 p) {
-    float d = head(p, 0.04f);
+    // The camera comes close to the face: its sockets and folds are softened a third of the way
+    // to plain forms, so that their light and shade change gently across the triangles.
+    float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
+    plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
+    float d = 0.67f * head(p, 0.04f) + 0.33f * plain;
     return smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -0.85f, 0.2f}, 0.3f, 0.3f), 0.12f);
   };
+  // A tenth over the usual count, spent evenly by relaxing after the simplification.
   TriMesh mesh =
-      polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f), 3578, {}, 3);
+      polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f), 3900, {}, 3);
+  relax(mesh, f, 3);
   return mesh;
 }
 

@@ -65,10 +65,12 @@ Image credit_card(const std::string &word, const std::string &line, uint32_t see
   const int size = 512;
   Image letters = make_image(size, size);
   Mask big = fitted_text(word, 96, 4.0f, int(size * 0.55f));
-  Mask small = fitted_text(line, 22, 0.8f, int(size * 0.5f));
+  // The line must stay legible at the card's size on screen (about a quarter of its pixels):
+  // a short line set large, not a long one set small.
+  Mask small = fitted_text(line, 44, 1.0f, int(size * 0.6f));
   const int word_y = size / 2 - 12;
   add_mask(letters, big, size / 2, word_y, top, bottom);
-  add_mask(letters, small, size / 2, word_y + big.height / 2 + 14, Vec3{0.85f, 0.8f, 0.72f},
+  add_mask(letters, small, size / 2, word_y + big.height / 2 + 24, Vec3{0.85f, 0.8f, 0.72f},
            Vec3{0.7f, 0.64f, 0.55f});
   Image im = make_image(size, size);
   add_glow(im, letters, 7.0f, Vec3{0.9f, 0.55f, 0.25f} * 0.9f);
@@ -117,14 +119,12 @@ Image make_zarquen() {
 }
 
 Image make_kurli() {
-  return credit_card("CODE", "engine, effects and timing", 211u, {1.0f, 0.92f, 0.7f},
-                     {0.95f, 0.6f, 0.25f});
+  return credit_card("CODE", "engine and timing", 211u, {1.0f, 0.92f, 0.7f}, {0.95f, 0.6f, 0.25f});
 }
 Image make_visu() {
-  return credit_card("GRAPHICS", "pictures, models and light", 212u, {0.95f, 0.95f, 0.85f},
+  return credit_card("GRAPHICS", "pictures and models", 212u, {0.95f, 0.95f, 0.85f},
                      {0.8f, 0.62f, 0.4f});
 }
 Image make_elbee() {
-  return credit_card("MUSIC", "synthesis, drums and mix", 213u, {1.0f, 0.85f, 0.65f},
-                     {0.9f, 0.45f, 0.3f});
+  return credit_card("MUSIC", "synth and drums", 213u, {1.0f, 0.85f, 0.65f}, {0.9f, 0.45f, 0.3f});
 }

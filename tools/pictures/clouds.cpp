@@ -5,8 +5,8 @@
 
 std::vector<unsigned char> make_cloud_image_a() {
   // A head in three-quarter view on white; its shading becomes depth when it turns into points.
-  // The white field gives large, crowding particles; the face is kept dark, so its particles
-  // stand far off and small, with gaps between them: the face reads as a dot mosaic.
+  // The white field gives large, crowding particles; the face is kept well below it (skin
+  // under 150), so its particles stand far off and small: the face reads against the field.
   const int size = 128;
   const HeadShape shape{0.95f, 1.05f, 1.1f, false, false, 0.03f};
   Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.1f, 0.0f}, 38.0f, 1.0f);
@@ -29,11 +29,13 @@ std::vector<unsigned char> make_cloud_image_a() {
         Vec3 n = sdf_normal(sdf, p);
         float ao = ambient_occlusion(sdf, p, n, 0.1f);
         float lum = (0.3f + 0.7f * std::max(dot(n, key), 0.0f)) * (0.5f + 0.5f * ao);
-        float value = 40.0f + 170.0f * std::pow(lum, 1.5f);
+        // Skin 45..150 against the 255 field: every face dot stands clearly smaller than
+        // the field's, and the light still models the relief within the face.
+        float value = 45.0f + 105.0f * std::pow(lum, 1.2f);
         if (head_part(p, shape) == HeadPart::eye && dot(n, normalize(cam.eye - p)) > 0.93f)
           value = 19.0f; // the pupil looking at the viewer is the darkest spot
         else if (head_part(p, shape) == HeadPart::hair)
-          value = 40.0f + 30.0f * lum;
+          value = 42.0f + 25.0f * lum;
         // The neck fades into the field, leaving the figure in the middle.
         sum += mix(value, 255.0f, smoothstep(0.72f, 0.92f, v));
       }
@@ -75,7 +77,9 @@ std::vector<unsigned char> make_cloud_image_b() {
   strokes.push_back(lid(32.0f, 35.0f, 14.0f, 25.0f, 0.8f));  // upper lid
   strokes.push_back(lid(32.0f, 35.0f, -9.0f, 23.0f, 0.55f)); // lower lid
   strokes.push_back(lid(33.0f, 24.0f, 9.0f, 19.0f, 0.4f));   // crease above the lid
-  strokes.push_back(lid(31.0f, 12.0f, 5.0f, 22.0f, 0.9f));   // brow
+  // The brow sits well inside the picture: its points spread outward from the centre, and a
+  // brow near the top row lands under the frame's upper border.
+  strokes.push_back(lid(31.0f, 16.5f, 4.0f, 19.0f, 0.9f)); // brow
   // Lashes leave the upper lid along its outward normal, longer towards the middle.
   for (int i = 0; i < 9; ++i) {
     float x = 13.0f + 4.5f * i, t = (x - 32.0f) / 25.0f;
@@ -108,6 +112,9 @@ std::vector<unsigned char> make_cloud_image_b() {
                        0.12f * smoothstep(8.5f, 7.5f, r) *
                            (0.5f + 0.5f * std::sin(std::atan2(p.y - 31.5f, p.x - 32.0f) * 14.0f)));
       }
+      // Ink is nearly all or nothing: a half-inked edge pixel would pass as a faint sample and
+      // become a stray point far out along its ray.
+      ink = ink < 0.12f ? ink : smoothstep(0.3f, 0.6f, ink);
       bytes[size_t(y) * size + x] = (unsigned char)std::lround(255.0f * (1.0f - 0.97f * ink));
     }
   return bytes;

@@ -26,9 +26,13 @@ float alpha_window(float r) {
 float dot_shape(float r) {
   return clamp01((gauss(r * r, 0.42f) - 0.02f) / 0.98f) * alpha_window(r);
 }
+// A band about r = 0.58 that is empty inside: hundreds of rings stack on the same point in the
+// flight, and any cover left in the middle or the corners adds up to a solid disc or square.
+// The band's foot is lifted off, so its soft edges reach exactly nothing well before the empty
+// parts, where the picture's compression cannot ring either.
 float ring_shape(float r) {
-  float d = r - 0.58f;
-  return (gauss(d * d, 0.13f) + 0.25f * gauss(r * r, 0.3f)) * alpha_window(r);
+  float d = r - 0.55f;
+  return clamp01((gauss(d * d, 0.1f) - 0.05f) / 0.95f) * alpha_window(r);
 }
 float star_shape(Polar p) {
   float spikes = std::pow(0.5f + 0.5f * std::cos(5.0f * (p.angle - kPi / 2.0f)), 4.0f);
@@ -64,22 +68,24 @@ Image sprite_alpha(float (*shape)(float r)) {
 } // namespace
 
 Image make_flare1() {
-  // Dozens of these are added on top of one another over a small head: each must stay a
-  // pin-point with thin rays and almost no halo, or together they melt into one disc.
+  // Dozens of these are added on top of one another over a small head, on vertices a few units
+  // apart: each must stay a pin-point with short hair-thin rays and almost no halo, or the rays
+  // of neighbours join into lines and together they melt into one patch. The core stays well
+  // under white so that two or three overlapping glints and the glow on top still have room.
   Image im = make_image(128, 128);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float ax = std::fabs(p.x), ay = std::fabs(p.y);
-    // Two hair-thin streaks that taper to nothing within half the picture.
-    float streak_h =
-        gauss(ay * ay, 0.006f + 0.008f * ax) * std::pow(1.0f - std::min(ax / 0.55f, 1.0f), 2.5f);
-    float streak_v =
-        gauss(ax * ax, 0.006f + 0.008f * ay) * std::pow(1.0f - std::min(ay / 0.55f, 1.0f), 2.5f);
-    float core = gauss(p.r * p.r, 0.035f);
-    float halo = 0.06f * gauss(p.r * p.r, 0.14f);
-    float i = core + halo + 0.75f * (streak_h + streak_v);
+    // Two streaks that taper to nothing within a fifth of the picture's width either side.
+    auto streak = [](float along, float across) {
+      float fade = std::pow(1.0f - std::min(along / 0.22f, 1.0f), 3.0f);
+      return gauss(across * across, 0.005f + 0.006f * along) * fade;
+    };
+    float core = gauss(p.r * p.r, 0.03f);
+    float halo = 0.025f * gauss(p.r * p.r, 0.08f);
+    float i = 0.7f * std::min(core + halo + 0.6f * (streak(ax, ay) + streak(ay, ax)), 1.0f);
     // Nearly white: the glints take their colour from the mirror they sit on.
-    Vec3 c = Vec3{1.0f, 0.97f, 0.93f} * std::min(i, 1.0f);
+    Vec3 c = Vec3{1.0f, 0.97f, 0.93f} * i;
     return c * smoothstep(1.0f, 0.8f, std::max(ax, ay));
   });
   black_edges(im);
@@ -145,8 +151,10 @@ Image make_sumu() {
     Polar p = centred(u, v);
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
-    float fall = 1.0f - smoothstep(0.3f, 0.98f, p.r);
-    float i = fall * (0.45f + 0.22f * cloud + 0.08f * wisp);
+    float fall = 1.0f - smoothstep(0.2f, 0.98f, p.r);
+    // Dim on the whole, for the rays that stack over one another, with one soft bright middle:
+    // what faces the camera head-on catches it.
+    float i = fall * (0.24f + 0.12f * cloud + 0.05f * wisp) + 0.28f * gauss(p.r * p.r, 0.15f);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
   return im;

@@ -179,9 +179,41 @@ Image make_kiss() {
                         ? (his ? Vec3{0.16f, 0.1f, 0.07f} : Vec3{0.36f, 0.16f, 0.08f})
                     : part == HeadPart::lips ? skin * Vec3{0.98f, 0.66f, 0.62f}
                                              : skin;
-      // Closed lids: a dark line of lashes along their lower edge.
-      if (part == HeadPart::eye && std::fabs(local.y - 0.0f) < 0.018f && local.z > 0.6f)
-        albedo = Vec3{0.12f, 0.06f, 0.04f};
+      // Skin: fine pores and a mottle of warmth, flushed on the cheeks and the lips.
+      Vec3 q{std::fabs(local.x), local.y, local.z};
+      bool is_skin = part == HeadPart::skin || part == HeadPart::lips || part == HeadPart::eye;
+      if (is_skin) {
+        float pores = fbm3(local * 90.0f, 2, his ? 331u : 332u);
+        float mottle = fbm3(local * 9.0f, 3, 333u);
+        float cheek = std::exp(-length((q - Vec3{0.33f, -0.22f, 0.5f}) * 5.0f));
+        albedo = albedo * (0.94f + 0.07f * pores + 0.05f * mottle);
+        albedo = mix(albedo, albedo * Vec3{1.05f, 0.78f, 0.72f}, 0.45f * cheek);
+        h.n = normalize(h.n + Vec3{pores, fbm3(local * 90.0f + Vec3{7, 3, 1}, 2, 334u), 0} * 0.05f);
+      }
+      // Open eyes on the lid: an almond of white with the iris looking at the other face, the
+      // upper lid's lashes dark along its edge and a thinner line below.
+      Vec3 e = q - Vec3{0.25f, 0.07f, 0.6f};
+      bool eye_open = false;
+      if (e.z > 0.0f && length(e / Vec3{0.135f, 0.1f, 0.085f}) < 1.12f) {
+        float across = clamp01(1.0f - (e.x / 0.12f) * (e.x / 0.12f));
+        float open = 0.05f * std::sqrt(across);
+        float upper = 0.012f + open, lower = 0.012f - 0.8f * open;
+        if (e.y < upper && e.y > lower && across > 0.0f) {
+          eye_open = true;
+          Vec3 ball = normalize(q - Vec3{0.25f, 0.07f, 0.56f});
+          float gaze =
+              std::acos(std::clamp(dot(ball, normalize(Vec3{-0.15f, -0.05f, 1.0f})), -1.0f, 1.0f));
+          albedo = Vec3{0.8f, 0.72f, 0.66f} * (0.75f + 0.25f * across);
+          if (gaze < 0.42f)
+            albedo = his ? Vec3{0.2f, 0.11f, 0.05f} : Vec3{0.24f, 0.15f, 0.07f};
+          if (gaze < 0.18f)
+            albedo = Vec3{0.02f, 0.015f, 0.012f};
+        }
+        if (std::fabs(e.y - upper) < 0.009f && across > 0.05f)
+          albedo = Vec3{0.06f, 0.035f, 0.025f}, eye_open = true; // lashes
+        else if (std::fabs(e.y - lower) < 0.004f && across > 0.2f)
+          albedo = albedo * 0.55f;
+      }
       Vec3 to_lamp = lamp - h.p;
       float lamp_distance = length(to_lamp);
       to_lamp = to_lamp / lamp_distance;
@@ -203,6 +235,9 @@ Image make_kiss() {
       Vec3 half = normalize(to_lamp - rd);
       c = c + Vec3{1.0f, 0.85f, 0.7f} * (0.12f * std::pow(std::max(dot(h.n, half), 0.0f), 40.0f) *
                                          sf * (part == HeadPart::hair ? 0.4f : 1.0f));
+      // The wet eye catches the lamp in one small point.
+      if (eye_open)
+        c = c + Vec3{1.0f, 0.92f, 0.8f} * (0.7f * std::pow(std::max(dot(h.n, half), 0.0f), 120.0f));
     }
     c = c * vignette(u, v, 0.55f);
     return film_grain(c, u, v, 311u, 0.025f);
@@ -251,29 +286,39 @@ float skull_distance(Vec3 p) {
   return std::min(d, jaw);
 }
 
+// The skull is laid over the bust: it is seen through the bust's camera and placed and sized so
+// that its orbits sit on the bust's eyes, its nose opening on the nose and its teeth on the mouth.
+const Vec3 kSkullOffset{0.0f, 0.09f, -0.02f};
+const float kSkullScale = 1.04f;
+float placed_skull_distance(Vec3 p) {
+  return skull_distance((p - kSkullOffset) / kSkullScale) * kSkullScale;
+}
+
 } // namespace
 
 Image make_cranium() {
   Image im = make_image(kFrameW, kFrameH);
-  Camera cam = make_camera({1.4f, 0.35f, 4.2f}, {0.02f, -0.2f, 0.0f}, 36.0f, 4.0f / 3.0f);
+  Camera cam = make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
   Vec3 key = normalize({-0.5f, 0.7f, 0.6f});
   fill(im, [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);
-    Hit h = trace_bounded(skull_distance, cam.eye, rd, {0, -0.1f, 0.05f}, 1.5f);
+    Hit h = trace_bounded(placed_skull_distance, cam.eye, rd,
+                          kSkullOffset + Vec3{0, -0.1f, 0.05f} * kSkullScale, 1.5f * kSkullScale);
     if (!h.found)
       return Vec3{0, 0, 0}; // black is where the frame stays as it is
-    float ao = ambient_occlusion(skull_distance, h.p, h.n, 0.3f);
-    float sh = soft_shadow(skull_distance, h.p + h.n * 0.01f, key, 0.02f, 4.0f, 10.0f, 40);
+    float ao = ambient_occlusion(placed_skull_distance, h.p, h.n, 0.3f);
+    float sh = soft_shadow(placed_skull_distance, h.p + h.n * 0.01f, key, 0.02f, 4.0f, 10.0f, 40);
     float diffuse = clamp01((dot(h.n, key) + 0.15f) / 1.15f) * sh;
     // Deep in the orbits and the nose the light does not reach.
     // Measured as how far behind the face a point lies within each opening's outline.
-    Vec3 q{std::fabs(h.p.x), h.p.y, h.p.z};
+    Vec3 s = (h.p - kSkullOffset) / kSkullScale;
+    Vec3 q{std::fabs(s.x), s.y, s.z};
     float ox = (q.x - 0.24f) / 0.165f, oy = (q.y + 0.02f) / 0.155f;
-    float orbit = smoothstep(1.1f, 0.6f, ox * ox + oy * oy) * smoothstep(0.66f, 0.45f, h.p.z);
-    float nx = q.x / 0.1f, ny = (h.p.y + 0.32f) / 0.14f;
-    float nose = smoothstep(1.1f, 0.6f, nx * nx + ny * ny) * smoothstep(0.8f, 0.6f, h.p.z);
+    float orbit = smoothstep(1.1f, 0.6f, ox * ox + oy * oy) * smoothstep(0.66f, 0.45f, s.z);
+    float nx = q.x / 0.1f, ny = (s.y + 0.32f) / 0.14f;
+    float nose = smoothstep(1.1f, 0.6f, nx * nx + ny * ny) * smoothstep(0.8f, 0.6f, s.z);
     float cavity = 1.0f - 0.85f * std::max(orbit, nose);
-    float porous = 0.92f + 0.08f * fbm3(h.p * 20.0f, 2, 9u);
+    float porous = 0.92f + 0.08f * fbm3(s * 20.0f, 2, 9u);
     Vec3 bone = Vec3{0.95f, 0.9f, 0.8f} * porous;
     float specular = std::pow(std::max(dot(h.n, normalize(key - rd)), 0.0f), 20.0f) * sh;
     return bone * ((0.85f * diffuse + 0.25f) * ao * cavity) +

@@ -71,13 +71,17 @@ Vec3 columns_albedo(Vec3 p) {
   if (p.y < 0.01f) {
     // Broad mottling only: fine ripples alias into stripes at the grazing angles of the rim.
     float mottle = fbm(p.x * 0.4f, p.z * 0.4f, 3, 0.5f, 411u);
-    return Vec3{0.85f, 0.66f, 0.42f} * (0.92f + 0.08f * mottle);
+    return Vec3{0.42f, 0.3f, 0.18f} * (0.9f + 0.1f * mottle); // dark sand: the ball's floor
   }
   return Vec3{0.92f, 0.88f, 0.8f};
 }
+const Vec3 kColumnsSun = normalize({0.5f, 0.8f, 0.4f});
 Vec3 columns_sky(Vec3 rd) {
   float e = std::max(rd.y, 0.0f);
-  return mix(Vec3{1.0f, 0.92f, 0.75f}, Vec3{0.72f, 0.78f, 0.92f}, std::pow(e, 0.5f));
+  Vec3 sky = mix(Vec3{1.0f, 0.92f, 0.75f}, Vec3{0.72f, 0.78f, 0.92f}, std::pow(e, 0.5f));
+  // The sun and its aureole: the one sharp highlight the ball shows.
+  float s = std::max(dot(rd, kColumnsSun), 0.0f);
+  return sky + Vec3{1.0f, 0.95f, 0.85f} * (3.0f * std::pow(s, 150.0f) + 0.8f * std::pow(s, 6.0f));
 }
 
 // Standing slabs on a salt floor under a dusk sky; the picture is then inverted.
@@ -213,21 +217,40 @@ Image make_desert1() {
   return im;
 }
 
+namespace {
+
+// Gold as a ramp of its own colours over the light the ball receives: deep brown-gold in the
+// floor's reflection, warm gold in the body, pale warm gold only in the sun's highlight. The
+// body stays near (185, 130, 52): the hall's glow lifts it by half again, and a lighter gold
+// clips red and green together into lemon yellow.
+Vec3 gold_ramp(float light) {
+  const Vec3 stops[5] = {{0.12f, 0.06f, 0.015f},
+                         {0.45f, 0.28f, 0.09f},
+                         {0.73f, 0.51f, 0.2f},
+                         {0.9f, 0.68f, 0.3f},
+                         {1.0f, 0.92f, 0.7f}};
+  const float at[5] = {0.0f, 0.22f, 0.55f, 1.0f, 1.7f};
+  if (light <= at[0])
+    return stops[0];
+  for (int i = 1; i < 5; ++i)
+    if (light < at[i])
+      return mix(stops[i - 1], stops[i], smoothstep(at[i - 1], at[i], light));
+  return stops[4];
+}
+
+} // namespace
+
 Image make_gold() {
-  Environment env{columns_distance,
-                  columns_albedo,
-                  columns_sky,
-                  normalize({0.5f, 0.8f, 0.4f}),
-                  {1.3f, 1.15f, 0.95f}};
+  Environment env{columns_distance, columns_albedo, columns_sky, kColumnsSun, {1.3f, 1.15f, 0.95f}};
   Image im = sphere_map(env, [](Vec3 c, float facing) {
-    Vec3 gold{1.0f, 0.74f, 0.3f};
+    float light = dot(c, Vec3{0.35f, 0.5f, 0.15f});
+    // Gold grows a little paler towards the rim, where the mirror turns to grazing.
     float fresnel = std::pow(1.0f - facing, 5.0f);
-    Vec3 tint = mix(gold, Vec3{1, 1, 1}, fresnel);
-    return c * tint * 1.1f;
+    return gold_ramp(light * (1.0f + 0.3f * fresnel));
   });
-  // The transition cube passes close to the lens and magnifies the map many times: soften the
-  // columns' outlines and shadow edges into smooth gradients.
-  blur(im, 8.0f);
+  // The transition cube passes close to the lens and magnifies the map: a slight softening keeps
+  // the columns' outlines smooth there while the highlight stays a highlight.
+  blur(im, 3.0f);
   return im;
 }
 

@@ -51,20 +51,21 @@ Image make_taevas() {
   return im;
 }
 
-// The dunes add a lens flare and white flashes over this sky: it stays a mid-tone haze, so
-// that what is added still reads as light.
+// A pale, bright haze: the sun is somewhere behind it and lights it evenly. The dunes add a
+// lens flare and white flashes over this sky, so its brightest part stays near 190 and what
+// is added still reads as light.
 Image make_taevas2() {
   Image im = make_image(kWidth, kHeight);
   fill(im, [](float u, float v) {
     float e = elevation(v);
-    Vec3 sky = gradient3({0.58f, 0.55f, 0.5f}, {0.46f, 0.48f, 0.51f}, {0.34f, 0.41f, 0.52f}, e);
+    Vec3 sky = gradient3({0.72f, 0.69f, 0.63f}, {0.7f, 0.7f, 0.68f}, {0.6f, 0.65f, 0.74f}, e);
     float d = layer_distance(e, 0.7f);
     float veil = fbm_wrap_u(u, d, 4, 5, 0.5f, 111u);
     float fine = fbm_wrap_u(u, d * 3.0f, 10, 3, 0.5f, 112u);
     float cover = (0.2f + clamp01(0.15f + 0.5f * veil + 0.1f * fine) * zenith_clear(e)) * 0.55f;
-    Vec3 haze{0.58f, 0.56f, 0.53f};
+    Vec3 haze{0.75f, 0.72f, 0.67f};
     Vec3 c = mix(sky, haze, cover);
-    // A faint warm glow where the sun hides in the haze.
+    // A warm brightening where the sun hides in the haze.
     float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 6.0f) *
                  smoothstep(0.9f, 0.1f, e / (kPi / 2.0f));
     return c + Vec3{0.05f, 0.035f, 0.0f} * glow;

@@ -73,18 +73,22 @@ Image make_hiekka() {
         float warp = 1.3f * fbm_tiled(u, v, 3, 4, 0.5f, 11u);
         float phase = 20.0f * v + 3.0f * u + warp;
         float s = fract(phase);
-        float ripple = s < 0.72f ? smoothstep(0.0f, 1.0f, s / 0.72f)
-                                 : smoothstep(1.0f, 0.0f, (s - 0.72f) / 0.28f);
+        // A gentle lee slope and a low relief: the nearest dune magnifies a ripple to a hand's
+        // width on screen, where steep dark lee faces read as planks.
+        float ripple = s < 0.62f ? smoothstep(0.0f, 1.0f, s / 0.62f)
+                                 : smoothstep(1.0f, 0.0f, (s - 0.62f) / 0.38f);
+        // Ripples fade in and out along their crests, as wind-blown sand does.
+        float strength = 0.55f + 0.45f * fbm_tiled(u, v, 4, 3, 0.5f, 14u);
         float g = grain(u, v, size, 12u);
         float swell = fbm_tiled(u, v, 2, 3, 0.5f, 13u);
         Surface p;
-        p.height = 5.0f * ripple + 6.0f * swell + 0.35f * g;
+        p.height = 2.6f * strength * ripple + 6.0f * swell + 0.6f * g;
         Vec3 light_sand{0.9f, 0.76f, 0.55f}, heavy_sand{0.7f, 0.53f, 0.34f};
         p.albedo = mix(heavy_sand, light_sand, 0.55f + 0.45f * ripple) * (0.9f + 0.2f * g);
         p.occlusion = 1.0f;
         return p;
       },
-      {0.75f, 0.45f, 0.5f}, 0.35f);
+      {0.75f, 0.45f, 0.5f}, 0.45f);
 }
 
 Image make_hiekka2() {
