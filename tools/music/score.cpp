@@ -176,7 +176,7 @@ const std::map<std::string, Kit> kKits = {
     {"pulse",    {"four",      "",           "back", "ticks",      "offbeat"}},
     // Under the rays the kick sits back in the rolling bass: the rays' mist follows the bass band,
     // and a kick that towers over the bass makes it flash with every beat.
-    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat",  0.7f}},
+    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat",  0.5f}},
     {"climax",   {"four_fill", "back_ghost", "",     "sixteen",    "offbeat"}},
     {"half",     {"half",      "",           "back", "ticks",      ""}},
 };
