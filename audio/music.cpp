@@ -119,7 +119,7 @@ void stop_music() {
 
 float demo_time() {
   // In double: milliseconds times 128 outgrow a float's exact range within minutes.
-  return (float)(sound_time_ms_exact() * tempo * (1.0 / 960000.0));
+  return (float)(sound_time_ms_exact() * tempo * (1.0 / (60000.0 * BEATS_PER_PATTERN)));
 }
 
 int music_ms() {
@@ -127,7 +127,7 @@ int music_ms() {
 }
 
 long demo_time_to_ms(float t) {
-  return (long)((double)t * 16.0 / tempo * 60000.0);
+  return (long)((double)t * (double)BEATS_PER_PATTERN / tempo * 60000.0);
 }
 
 int seek_demo_time(float t) {
@@ -146,6 +146,14 @@ bool music_paused() {
 
 void step_demo_frames(int frames) {
   sound_step_ms(frames * STEP_FRAME_MS);
+}
+
+void set_playback_speed(float speed) {
+  sound_set_speed(speed);
+}
+
+float playback_speed() {
+  return (float)sound_speed();
 }
 
 double music_ms_exact() {

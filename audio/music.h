@@ -5,9 +5,10 @@
 // The sound output chosen by the command line (the device unless told otherwise).
 extern SoundOutput sound_output_choice;
 
-extern float tempo;          // beats per minute, set by start_music
-extern float band_energy[4]; // bins 0-15, 16-63, 64-127, 128-511 of this frame's spectrum
-extern float spectrum[512];  // this frame's magnitude spectrum
+extern float tempo;               // beats per minute, set by start_music
+const int BEATS_PER_PATTERN = 16; // the demo clock counts in patterns of this many beats
+extern float band_energy[4];      // bins 0-15, 16-63, 64-127, 128-511 of this frame's spectrum
+extern float spectrum[512];       // this frame's magnitude spectrum
 
 // Playback
 void start_music(const char *path, float bpm, bool loop); // fatal on failure
@@ -27,6 +28,10 @@ void pause_music(bool paused);              // silences the music and holds the 
 bool music_paused();                        // the clock holds
 void step_demo_frames(int frames);          // while paused: moves the clock by whole steps
 double music_ms_exact();                    // stream position in milliseconds, unrounded
+// Slower playback: 1, 1/2 or 1/4. The clock runs at that rate from the music's position, silent
+// below 1, and the band energies are those of the music at the position the clock stands at
+void set_playback_speed(float speed);
+float playback_speed();
 
 // Analysis: read this frame's spectrum and sum the four bands
 void update_audio_analysis();

@@ -177,6 +177,9 @@ bool platform_setup_dialog_control_position(int id, int *x, int *y) {
 int platform_run_setup_dialog(DialogChoice *choice) {
   if (!platform_gtk_init())
     return -1;
+  // GdkWaylandDisplay or GdkX11Display: which desktop the dialog is on (VELK_REPORT_DRIVERS=1).
+  if (g_getenv("VELK_REPORT_DRIVERS"))
+    fprintf(stderr, "velk: dialog display %s\n", G_OBJECT_TYPE_NAME(gdk_display_get_default()));
   DialogRun run = {};
   run.result = 0;
   run.choice = choice;

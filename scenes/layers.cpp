@@ -25,7 +25,7 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   float g = e * e;
   if (g > 0.4f)
     g = 0.4f;
-  if (t > 26)
+  if (t > CUT_SILHOUETTE)
     g = 2 * g;
 
   draw_transition_layer(t);
@@ -103,17 +103,18 @@ static const float CUBE_AWAY_X = -100;
 // Where the gold cube stands at demo time t: crossing the picture within a quarter pattern
 // of each of its three cuts, far out of view otherwise.
 static float transition_cube_x(float t) {
-  if (t >= 13.25f && t < 13.75f)
-    return (t - 13.5f) * 10;
-  if (t >= 17.25f && t < 17.75f)
-    return (17.5f - t) * 10;
-  if (t >= 23.75f && t < 24.25f)
-    return (t - 24) * 10;
+  auto near = [t](float cut) { return t >= cut - 0.25f && t < cut + 0.25f; };
+  if (near(CUT_STONES))
+    return (t - CUT_STONES) * 10;
+  if (near(CUT_CROSS))
+    return (CUT_CROSS - t) * 10;
+  if (near(CUT_PILLARS))
+    return (t - CUT_PILLARS) * 10;
   return CUBE_AWAY_X;
 }
 
 // The cuts that a flare sweeps through, each within a quarter pattern of it, with a flash.
-static const float FLARE_CUTS[] = {21.5f, 26};
+static const float FLARE_CUTS[] = {CUT_CUBES, CUT_SILHOUETTE};
 static const BeatFlash BURST_FLASH = {0.5f, 2, 4};
 
 // The cut whose flare burst is on at t, or 0.

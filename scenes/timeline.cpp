@@ -54,18 +54,20 @@ static_assert(scene_table_in_id_order(), "one row per SceneId, in its order");
 } // namespace
 
 static const TimelineRow timeline_rows[] = {
-    {-1e30f, 9.5f, SCENE_OPENING, 0.0f, 0},
-    {9.5f, 13.5f, SCENE_DUNES, 9.5f, 0},
-    {13.5f, 17.5f, SCENE_STONES, 13.5f, RF_SHADOW_DRAW},
-    {17.5f, 21.5f, SCENE_CROSS, 17.5f, 0},
-    {21.5f, 24.0f, SCENE_CUBES, 21.5f, 0},
-    {24.0f, 26.0f, SCENE_PILLARS, 24.0f, RF_SHADOW_DRAW},
-    {26.0f, 28.0f, SCENE_SILHOUETTE_RAYS, 26.0f, 0},
-    {28.0f, 30.0f, SCENE_HALL, 28.0f, 0},
+    {-1e30f, CUT_DUNES, SCENE_OPENING, 0.0f, 0},
+    {CUT_DUNES, CUT_STONES, SCENE_DUNES, CUT_DUNES, 0},
+    {CUT_STONES, CUT_CROSS, SCENE_STONES, CUT_STONES, RF_SHADOW_DRAW},
+    {CUT_CROSS, CUT_CUBES, SCENE_CROSS, CUT_CROSS, 0},
+    {CUT_CUBES, CUT_PILLARS, SCENE_CUBES, CUT_CUBES, 0},
+    {CUT_PILLARS, CUT_SILHOUETTE, SCENE_PILLARS, CUT_PILLARS, RF_SHADOW_DRAW},
+    {CUT_SILHOUETTE, CUT_HALL, SCENE_SILHOUETTE_RAYS, CUT_SILHOUETTE, 0},
+    {CUT_HALL, CUT_SILHOUETTE_AGAIN, SCENE_HALL, CUT_HALL, 0},
     // The two resumed scenes continue their local time where the first visit stopped.
-    {30.0f, 32.0f, SCENE_SILHOUETTE_RAYS, 28.0f, 0},
-    {32.0f, 34.0f, SCENE_PILLARS, 30.0f, RF_SHADOW_DRAW},
-    {34.0f, 36.0f, SCENE_CLOSING, 34.0f, 0},
+    {CUT_SILHOUETTE_AGAIN, CUT_PILLARS_AGAIN, SCENE_SILHOUETTE_RAYS,
+     CUT_SILHOUETTE_AGAIN - (CUT_HALL - CUT_SILHOUETTE), 0},
+    {CUT_PILLARS_AGAIN, CUT_CLOSING, SCENE_PILLARS,
+     CUT_PILLARS_AGAIN - (CUT_SILHOUETTE - CUT_PILLARS), RF_SHADOW_DRAW},
+    {CUT_CLOSING, CUT_END, SCENE_CLOSING, CUT_CLOSING, 0},
 };
 
 SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
@@ -79,6 +81,22 @@ SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
   *local_time = 0;
   *mode = 0;
   return SCENE_NONE;
+}
+
+int timeline_row_count() {
+  return (int)(sizeof timeline_rows / sizeof timeline_rows[0]);
+}
+
+TimelineRow timeline_row(int index) {
+  TimelineRow row = timeline_rows[index];
+  // The first row reaches back for ever so that any time selects a scene; the show starts at 0.
+  if (index == 0)
+    row.start = 0;
+  return row;
+}
+
+float timeline_end() {
+  return timeline_rows[timeline_row_count() - 1].end;
 }
 
 const char *scene_name(SceneId scene) {

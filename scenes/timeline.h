@@ -1,7 +1,29 @@
 // The timeline: which scene draws the frame for each demo time.
 #pragma once
+#include "audio/music.h"
 #include "effects/flash.h"
 #include "render/flags.h"
+
+// The show's music and its clock, defined here once: every mode starts this music at this tempo
+// and turns patterns into milliseconds with PATTERN_MS.
+const char *const SHOW_MUSIC = "demo3.ogg";                         // in the data folder
+const float SHOW_TEMPO = 128.0f;                                    // beats per minute
+const double PATTERN_MS = 60000.0 * BEATS_PER_PATTERN / SHOW_TEMPO; // 7500
+const int SHOW_PATTERNS = 36;                                       // the timeline's length
+
+// The cuts, in patterns: where each scene's visit begins. The timeline's rows are made of them,
+// and so are the gold cube's crossings, the flare bursts and the grain's doubling.
+const float CUT_DUNES = 9.5f;
+const float CUT_STONES = 13.5f;
+const float CUT_CROSS = 17.5f;
+const float CUT_CUBES = 21.5f;
+const float CUT_PILLARS = 24;
+const float CUT_SILHOUETTE = 26;
+const float CUT_HALL = 28;
+const float CUT_SILHOUETTE_AGAIN = 30;
+const float CUT_PILLARS_AGAIN = 32;
+const float CUT_CLOSING = 34;
+const float CUT_END = SHOW_PATTERNS;
 
 enum SceneId {
   SCENE_NONE,
@@ -38,5 +60,10 @@ void draw_scene_beat_flash(SceneId scene, float local_time); // that flash over 
 // camera or a flash on the beat: a change of picture the show means, which the flicker
 // figure leaves out
 bool timeline_marks(float t, float frame_patterns);
+
+// The table itself, for drawing the show's structure
+int timeline_row_count();
+TimelineRow timeline_row(int index); // in time order; the first starts at 0
+float timeline_end();                // where the last scene ends: black from there on
 // Compiles the shadow volumes of every shadow-casting scene before the music starts
 void warm_up_scenes();

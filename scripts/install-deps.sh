@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the demo needs; with --full
-# also those of the longer checks (fuzzers, memory check, the package's lint).
+# also those of the longer checks (fuzzers, memory check, the package's checks, Wayland, the
+# render farm).
 set -euo pipefail
 
 packages=(
@@ -17,8 +18,12 @@ packages=(
 )
 case "${1:-}" in
   "") ;;
-  # libFuzzer and its sanitizer runtimes; the memory check; the Debian package's checker.
-  --full) packages+=(clang libclang-rt-14-dev valgrind lintian) ;;
+  # libFuzzer and its sanitizer runtimes; the memory check; the Debian package's checkers and
+  # the clean Debian system it is installed into; a headless Wayland compositor and the
+  # headers for the seat module that the Wayland tests give it; the render farm test's hosts
+  # (network namespaces, an OpenSSH server each, GNU parallel, rsync).
+  --full) packages+=(clang libclang-rt-14-dev valgrind lintian appstream debootstrap weston
+    libweston-10-dev iproute2 openssh-server openssh-client parallel rsync) ;;
   *) echo "usage: $0 [--full]" >&2; exit 2 ;;
 esac
 
@@ -33,5 +38,7 @@ done
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Bounded, so that an archive that stops answering fails the run instead of holding it.
+apt=(-o Acquire::http::Timeout=60 -o Acquire::Retries=3)
+$sudo timeout 900 apt-get "${apt[@]}" update
+$sudo timeout 1800 apt-get "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -27,7 +27,7 @@
 
 namespace {
 
-const double SHOW_MS = 36 * 7500.0; // the timeline's 36 patterns
+const double SHOW_MS = SHOW_PATTERNS * PATTERN_MS;
 
 struct FrameTime {
   double show_ms;
@@ -77,7 +77,7 @@ bool write_csv(const std::string &path, const std::vector<FrameTime> &frames) {
   fprintf(f, "frame,show_s,demo_time,scene,frame_ms,cpu_ms\n");
   for (size_t i = 0; i < frames.size(); i++)
     fprintf(f, "%zu,%.4f,%.5f,%s,%.3f,%.3f\n", i, frames[i].show_ms / 1000.0,
-            frames[i].show_ms / 7500.0, scene_name(frames[i].scene), frames[i].ms,
+            frames[i].show_ms / PATTERN_MS, scene_name(frames[i].scene), frames[i].ms,
             frames[i].cpu_ms);
   return fclose(f) == 0;
 }
@@ -181,8 +181,7 @@ int run_benchmark(const std::string &csv_path) {
     }
   }
   auto start = std::chrono::steady_clock::now();
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   glFinish();
   double startup = ms_since(start);
   printf("VELK benchmark at %dx%d, GL renderer %s\n", screen_width, screen_height,
@@ -205,8 +204,7 @@ int run_benchmark(const std::string &csv_path) {
       if (event.kind == PlatformEvent::QUIT) {
         fprintf(stderr, "%svelk: --benchmark interrupted at frame %d of %d\n", tty ? "\n" : "", n,
                 count);
-        stop_music();
-        destroy_gl_window();
+        end_offline_run();
         return 130;
       }
     const BenchmarkFrame plan = benchmark_frame(n);
@@ -220,7 +218,7 @@ int run_benchmark(const std::string &csv_path) {
     if (tty || n + 1 == count)
       show_progress("benchmark", n + 1, count, ms_since(start_frames) / 1000.0, n + 1 == count);
   }
-  stop_music();
+  end_offline_run();
 
   printf("\n%-12s %6s %9s %9s %9s %8s %9s %7s\n", "scene", "frames", "median", "95th %", "worst",
          "fps", "cpu", "layers");
@@ -252,6 +250,5 @@ int run_benchmark(const std::string &csv_path) {
       printf("frame times: %s, chart: %s\n", csv_path.c_str(), svg.c_str());
     }
   }
-  destroy_gl_window();
   return status;
 }

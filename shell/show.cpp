@@ -10,7 +10,10 @@
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
+#include "shell/setup.h"
 #include "shell/shell.h"
+#include "shell/study.h"
+#include "shell/window_gl.h"
 
 // Loading, warm-up and the black frames that bring reset_calls to 8 before the first picture.
 void start_show(bool pause) {
@@ -23,7 +26,7 @@ void start_show(bool pause) {
   if (pause)
     platform_sleep_ms(2000);
   music_started++;
-  start_music(data_path("demo3.ogg").c_str(), 128.0f, loop_music);
+  start_music(data_path(SHOW_MUSIC).c_str(), SHOW_TEMPO, loop_music);
 }
 
 // Every layer hands its state back, so a frame ends with every stack at its base: a layer that
@@ -34,12 +37,24 @@ static void check_frame_state() {
     fatal_error("GL state left unbalanced at the end of a frame: " + problems);
 }
 
+void begin_offline_run() {
+  init_demo();
+  start_show(false);
+}
+
+void end_offline_run() {
+  stop_music();
+  destroy_gl_window();
+}
+
 void draw_live_frame() {
   bool paused = music_paused();
   // A held frame keeps its grain, as the offline frames do: it can be studied and shot twice.
   if (paused)
     demo_srand((unsigned)music_ms_exact() + 1u);
   run_timeline();
+  if (show_study_bar)
+    draw_study_bar(demo_time(), paused);
   if (show_info) {
     int ms = music_ms();
     draw_info_overlay(demo_time(), ms, paused);

@@ -338,28 +338,7 @@ TEST(KeyCodes, AltHeldGivesNoKey) {
 // Each cut with the scene a hundredth of a pattern before it and at it: a row that ends early
 // or late hands the last moments of one scene to the next.
 TEST(Timeline, EveryCutWithTheSceneBeforeAndAt) {
-  struct Moment {
-    SceneId scene;
-    float local;
-    RenderFlags mode;
-  };
-  const struct {
-    float cut;
-    Moment before, at;
-  } cuts[] = {
-      {9.5f, {SCENE_OPENING, 9.49f, 0}, {SCENE_DUNES, 0, 0}},
-      {13.5f, {SCENE_DUNES, 3.99f, 0}, {SCENE_STONES, 0, RF_SHADOW_DRAW}},
-      {17.5f, {SCENE_STONES, 3.99f, RF_SHADOW_DRAW}, {SCENE_CROSS, 0, 0}},
-      {21.5f, {SCENE_CROSS, 3.99f, 0}, {SCENE_CUBES, 0, 0}},
-      {24, {SCENE_CUBES, 2.49f, 0}, {SCENE_PILLARS, 0, RF_SHADOW_DRAW}},
-      {26, {SCENE_PILLARS, 1.99f, RF_SHADOW_DRAW}, {SCENE_SILHOUETTE_RAYS, 0, 0}},
-      {28, {SCENE_SILHOUETTE_RAYS, 1.99f, 0}, {SCENE_HALL, 0, 0}},
-      // The resumed scenes go on from where their first visit stopped.
-      {30, {SCENE_HALL, 1.99f, 0}, {SCENE_SILHOUETTE_RAYS, 2, 0}},
-      {32, {SCENE_SILHOUETTE_RAYS, 3.99f, 0}, {SCENE_PILLARS, 2, RF_SHADOW_DRAW}},
-      {34, {SCENE_PILLARS, 3.99f, RF_SHADOW_DRAW}, {SCENE_CLOSING, 0, 0}},
-      {36, {SCENE_CLOSING, 1.99f, 0}, {SCENE_NONE, 0, 0}},
-  };
+  using Moment = ExpectedMoment;
   auto check = [](float t, const Moment &m) {
     float local = -99;
     RenderFlags mode = 0xFFFF;
@@ -367,9 +346,10 @@ TEST(Timeline, EveryCutWithTheSceneBeforeAndAt) {
     EXPECT_NEAR(local, m.local, 1e-4f) << "t = " << t;
     EXPECT_EQ(mode, m.mode) << "t = " << t;
   };
-  for (auto &c : cuts) {
-    check(c.cut - 0.01f, c.before);
-    check(c.cut, c.at);
+  for (const ExpectedCut &c : expected_cuts) {
+    SCOPED_TRACE(c.name);
+    check(c.at - 0.01f, c.before);
+    check(c.at, c.after);
   }
   // Before the music and long after the end.
   check(-0.5f, {SCENE_OPENING, -0.5f, 0});

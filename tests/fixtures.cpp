@@ -269,3 +269,24 @@ std::string gl_snapshot_differences(const GlStateSnapshot &before, const GlState
              std::to_string(after.values[i].second) + "\n";
   return out;
 }
+
+const ExpectedCut expected_cuts[11] = {
+    {"the dunes at 9.5", 9.5f, {SCENE_OPENING, 9.49f, 0}, {SCENE_DUNES, 0, 0}},
+    {"the stones at 13.5", 13.5f, {SCENE_DUNES, 3.99f, 0}, {SCENE_STONES, 0, RF_SHADOW_DRAW}},
+    {"the cross at 17.5", 17.5f, {SCENE_STONES, 3.99f, RF_SHADOW_DRAW}, {SCENE_CROSS, 0, 0}},
+    {"the cubes at 21.5", 21.5f, {SCENE_CROSS, 3.99f, 0}, {SCENE_CUBES, 0, 0}},
+    {"the pillars at 24", 24, {SCENE_CUBES, 2.49f, 0}, {SCENE_PILLARS, 0, RF_SHADOW_DRAW}},
+    {"the silhouette at 26",
+     26,
+     {SCENE_PILLARS, 1.99f, RF_SHADOW_DRAW},
+     {SCENE_SILHOUETTE_RAYS, 0, 0}},
+    {"the hall at 28", 28, {SCENE_SILHOUETTE_RAYS, 1.99f, 0}, {SCENE_HALL, 0, 0}},
+    // The resumed scenes go on from where their first visit stopped.
+    {"the silhouette again at 30", 30, {SCENE_HALL, 1.99f, 0}, {SCENE_SILHOUETTE_RAYS, 2, 0}},
+    {"the pillars again at 32",
+     32,
+     {SCENE_SILHOUETTE_RAYS, 3.99f, 0},
+     {SCENE_PILLARS, 2, RF_SHADOW_DRAW}},
+    {"the closing at 34", 34, {SCENE_PILLARS, 3.99f, RF_SHADOW_DRAW}, {SCENE_CLOSING, 0, 0}},
+    {"the end at 36", 36, {SCENE_CLOSING, 1.99f, 0}, {SCENE_NONE, 0, 0}},
+};

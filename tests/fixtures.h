@@ -1,6 +1,7 @@
 // Small test inputs made on the fly: Ogg Vorbis tones, JPEG pictures, a GL context.
 #pragma once
 #include "render/flags.h"
+#include "scenes/timeline.h"
 #include "textures/texture.h"
 
 #include <string>
@@ -52,3 +53,18 @@ struct GlStateSnapshot {
 GlStateSnapshot take_gl_snapshot();
 // One line per value that differs, empty when the two agree
 std::string gl_snapshot_differences(const GlStateSnapshot &before, const GlStateSnapshot &after);
+
+// The show's cuts as the tests expect them: written down here once for every test, and not read
+// from the program's timeline, so that a cut moved there fails here by name. At each: the scene
+// just before it and the one at it, with their local times and modes.
+struct ExpectedMoment {
+  SceneId scene;
+  float local;
+  RenderFlags mode;
+};
+struct ExpectedCut {
+  const char *name;
+  float at;
+  ExpectedMoment before, after;
+};
+extern const ExpectedCut expected_cuts[11];

@@ -70,8 +70,8 @@ std::vector<float> scene_times() {
   std::vector<float> times;
   for (int q = 0; q < 36 * 4; q++)
     times.push_back(q * 0.25f);
-  for (float cut : {9.5f, 13.5f, 17.5f, 21.5f, 24.0f, 26.0f, 28.0f, 30.0f, 32.0f, 34.0f, 36.0f})
-    times.push_back(cut - 0.01f);
+  for (const ExpectedCut &cut : expected_cuts)
+    times.push_back(cut.at - 0.01f);
   return times;
 }
 
