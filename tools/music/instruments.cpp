@@ -65,14 +65,18 @@ void play_kick(Stereo &out, const Note &n, bool heavy) {
   // doubled grain follows.
   const float drive = heavy ? 1.9f : 1.6f;
   const float norm = 1.0f / std::tanh(drive);
+  // Two poles under the body keep the sub from swallowing the mix's power below 70 Hz.
+  Svf low_cut;
+  const SvfCoef low_cut_c = svf_coef(60.0f, 0.29f);
   render(out, n, 0.0004, [&](double t) {
-    // The body settles near 55 Hz: lower, it would beat inside the picture's short analysis window.
-    double f = heavy ? 52.0 + 150.0 * std::exp(-t / 0.040) : 56.0 + 125.0 * std::exp(-t / 0.030);
-    double hold = heavy ? 0.10 : 0.05;
-    double amp = t < hold ? 1.0 : std::exp(-(t - hold) / (heavy ? 0.26 : 0.16));
+    // The body settles on the key's D (73 Hz), where it reads as pitch rather than pressure; the
+    // heavy one a little lower and shorter, so it thumps without a long sub tail.
+    double f = heavy ? 70.0 + 130.0 * std::exp(-t / 0.040) : 73.0 + 110.0 * std::exp(-t / 0.030);
+    double hold = heavy ? 0.06 : 0.05;
+    double amp = t < hold ? 1.0 : std::exp(-(t - hold) / (heavy ? 0.18 : 0.16));
     float b = std::tanh(drive * float(amp) * osc_sine(body, f)) * norm;
     float click = svf_run(click_f, click_c, rng_bipolar(rng)).high * float(std::exp(-t / 0.0025));
-    return mono(0.85f * b + 0.5f * click);
+    return mono(svf_run(low_cut, low_cut_c, 0.85f * b + 0.5f * click).high);
   });
 }
 
@@ -152,12 +156,14 @@ void play_boom(Stereo &out, const Note &n) {
   Rng rng = rng_seeded(n.seed);
   Svf lp;
   SvfCoef lp_c = svf_coef(180.0f, 0.2f);
+  Svf low_cut;
+  const SvfCoef low_cut_c = svf_coef(60.0f, 0.29f);
   render(out, n, 0.001, [&](double t) {
-    // Settles at 62 Hz, a low drum rather than a sub that would beat in the analysis window.
-    double f = 62.0 + 80.0 * std::exp(-t / 0.12);
+    // Settles on D (73 Hz), a low drum rather than a sub that would beat in the analysis window.
+    double f = 73.0 + 80.0 * std::exp(-t / 0.12);
     float b = std::tanh(2.0f * osc_sine(body, f)) * float(std::exp(-t / 0.8));
     float rumble = svf_run(lp, lp_c, rng_bipolar(rng)).low * float(std::exp(-t / 0.35));
-    return mono(0.8f * b + 0.8f * rumble);
+    return mono(svf_run(low_cut, low_cut_c, 0.8f * b + 0.8f * rumble).high);
   });
 }
 
