@@ -105,12 +105,14 @@ const std::map<std::string, std::string> kLeads = {
      "A4  - - - - - - - C5 - - - - - - - | D5  - - - - - - - - - - - E5 - - - | "
      "D5  - - - - - - - Bb4 - - - A4 - - - | G4  - - - - - - - Bb4 - - - - - - - | "
      "D5  - - - F5 - - - - - - - C5 - - - | C#5 - - - - - - - - - - - .  . . ."},
-    // The thread through the stones: long notes over the groove, then a climb into the cross.
-    {"thread",
+    // The thread through the stones: long notes over the groove, then (over the rising chords of
+    // the second stones section, which starts its own line) a climb into the cross.
+    {"thread_a",
      "D5  - - - - - - - - - - - A4 - - - | D5  - - - - - - - F5 - - - - - - - | "
      "C5  - - - - - - - A4 - - - - - - - | G4  - - - - - - - - - - - E4 - - - | "
      "F4  - - - - - - - A4 - - - D5 - - - | F5  - - - - - - - E5 - - - D5 - - - | "
-     "C5  - - - - - - - F5 - - - A5 - - - | G5  - - - - - - - - - - - E5 - - - | "
+     "C5  - - - - - - - F5 - - - A5 - - - | G5  - - - - - - - - - - - E5 - - -"},
+    {"thread_b",
      "F5  - - - - - - - D5 - - - - - - - | E5  - - - - - - - G5 - - - - - - - | "
      "A5  - - - - - - - - - - - - - - - | F5  - - - E5 - - - D5 - - - C5 - - - | "
      "D5  - - - F5 - - - A5 - - - - - - - | G5  - - - - - - - E5 - - - C5 - - - | "
@@ -125,6 +127,12 @@ const std::map<std::string, std::string> kLeads = {
 
 // Bell counter-lines; the outro's ends in silence rather than looping.
 const std::map<std::string, std::string> kCounters = {
+    // The first dunes: a few bell notes, room left for the second section's line.
+    {"dunes_a",
+     "A5  - - - - - - - - - - - .  . . . | D6  - - - - - - - .  . . . . . . . | "
+     "C6  - - - - - - - A5 - - - .  . . . | G5  - - - - - - - - - - - .  . . . | "
+     "F5  - - - - - - - .  . . . A5 - - - | D6  - - - - - - - - - - - .  . . . | "
+     "C6  - - - - - - - E6 - - - .  . . . | G5  - - - - - - - - - - - .  . . ."},
     {"dunes",
      "A5  - - - - - - - F5 - - - E5 - D5 - | F5  - - - - - - - - - - - D5 - - - | "
      "Bb5 - - - A5 - - - G5 - - - F5 - - - | E5  - - - - - - - C#5 - - - - - - - | "
@@ -135,6 +143,12 @@ const std::map<std::string, std::string> kCounters = {
      "C5  - - - - - - - A4 - - - C5 - - - | E5  - - - - - - - G5 - - - - - - - | "
      "A5  - - - - - - - F5 - - - E5 - - - | D5  - - - - - - - F5 - - - A5 - - - | "
      "C6  - - - - - - - A5 - - - F5 - - - | G5  - - - - - - - E5 - - - - - - -"},
+    // Under the first rays: low and sparse, so the bass band still carries the mist.
+    {"rays_low",
+     "D5  - - - - - - - - - - - - - - - | A5  - - - - - - - - - - - F5 - - - | "
+     "D5  - - - - - - - - - - - .  . . . | E5  - - - - - - - G5 - - - .  . . . | "
+     "F5  - - - - - - - - - - - E5 - - - | D5  - - - - - - - - - - - A4 - - - | "
+     "Bb4 - - - - - - - D5 - - - - - - - | C5  - - - - - - - E5 - - - G5 - - -"},
     {"rays",
      "D6  - - - - - - - - - - - A5 - - - | F5  - - - - - - - - - - - D5 - - - | "
      "G5  - - - - - - - Bb5 - - - A5 - - - | E5  - - - - - - - - - - - C#5 - - - | "
@@ -202,14 +216,14 @@ const std::vector<Section> kSections = {
     {3.5,   4.0,   "figure",    "fly_2",    "figure", "heavy",   "run",    "",           "",        0.7f, 0.45f, false, false, 1,  0.0f},
     {4.0,   6.5,   "fish",      "home",     "fish",   "gaps",    "run",    "",           "",        0.7f, 0.50f, false, false, 0,  0.0f},
     {6.5,   9.5,   "breakdown", "dream",    "",       "soft",    "sparse", "dream",      "",        0.8f, 0.40f, false, false, 0,  -2.0f},
-    {9.5,   11.5,  "dunes",     "home",     "groove", "pulse",   "run",    "",           "",        0.7f, 0.60f, false, false, 0,  0.0f},
+    {9.5,   11.5,  "dunes",     "home",     "groove", "pulse",   "run",    "",           "dunes_a", 0.7f, 0.60f, false, false, 0,  0.0f},
     {11.5,  13.5,  "dunes",     "home_sub", "groove", "pulse",   "run",    "",           "dunes",   0.7f, 0.60f, false, false, 0,  0.0f},
-    {13.5,  15.5,  "stones",    "home",     "drive",  "roll",    "climb",  "thread",     "",        0.7f, 0.65f, false, false, 0,  0.5f},
-    {15.5,  17.5,  "stones",    "rise",     "drive",  "roll",    "climb",  "",           "",        0.7f, 0.70f, false, false, 0,  0.5f},
+    {13.5,  15.5,  "stones",    "home",     "drive",  "roll",    "climb",  "thread_a",   "",        0.7f, 0.65f, false, false, 0,  0.5f},
+    {15.5,  17.5,  "stones",    "rise",     "drive",  "roll",    "climb",  "thread_b",   "",        0.7f, 0.70f, false, false, 0,  0.5f},
     {17.5,  21.5,  "cross",     "lift",     "full",   "roll",    "run",    "cross",      "",        0.7f, 0.75f, false, false, 0,  1.0f},
     {21.5,  24.0,  "cubes",     "dream",    "ticks",  "soft",    "sparse", "dream_b",    "",        0.8f, 0.45f, false, false, 0,  -2.5f},
     {24.0,  26.0,  "pillars",   "home",     "pulse",  "pulse",   "run",    "",           "pillars", 0.7f, 0.60f, false, false, 0,  0.0f},
-    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "",        0.9f, 0.60f, true,  true,  0,  1.0f},
+    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "rays_low", 0.9f, 0.60f, true,  true,  0,  1.0f},
     {28.0,  30.0,  "hall",      "hall",     "half",   "soft",    "gentle", "dream_hall", "",        0.8f, 0.50f, false, true,  0,  -2.0f},
     {30.0,  31.75, "rays",      "dark_sub", "heavy",  "rolling", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0,  1.5f},
     {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f},
