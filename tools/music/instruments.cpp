@@ -237,20 +237,25 @@ void play_pluck(Stereo &out, const Note &n) {
 }
 
 void play_lead(Stereo &out, const Note &n) {
-  Osc a, b, c2;
-  Svf f;
+  Osc a, b, c2, c3;
+  Svf fl, fr;
   const double hz = midi_to_hz(n.pitch);
   const Adsr &env = kLeadEnv;
+  // The brightest sections (the climax) open the filter further, for presence near 3 kHz.
+  const double open = 900.0 + 2400.0 * n.bright + 8000.0 * std::max(0.0, double(n.bright) - 0.75);
   SvfCoef c;
   long long i = 0;
   render(out, n, 0.005, [&](double t) {
     if (i++ % 16 == 0)
-      c = svf_coef(float(900.0 + 2400.0 * n.bright + 1500.0 * std::exp(-t / 0.15)), 0.25f);
+      c = svf_coef(float(open + 1500.0 * std::exp(-t / 0.15)), 0.25f);
     // Vibrato eases in, as a player's would.
     double vib = 1.0 + 0.004 * std::sin(2.0 * kPi * 5.3 * t) * std::min(1.0, t / 0.4);
-    float x = 0.45f * osc_saw(a, hz * vib * 1.0035) + 0.45f * osc_saw(b, hz * vib / 1.0035) +
-              0.3f * osc_pulse(c2, hz * vib * 0.5, 0.5f);
-    return mono(svf_run(f, c, x).low * adsr_level(env, t, n.gate));
+    // Each side has its own saw and its own octave below, detuned against the other side's, so
+    // their beating widens the voice instead of sitting in the middle.
+    float xl = 0.45f * osc_saw(a, hz * vib * 1.0035) + 0.3f * osc_pulse(c2, hz * vib * 0.501, 0.5f);
+    float xr = 0.45f * osc_saw(b, hz * vib / 1.0035) + 0.3f * osc_pulse(c3, hz * vib * 0.499, 0.5f);
+    float e = adsr_level(env, t, n.gate);
+    return std::pair<float, float>{e * svf_run(fl, c, xl).low, e * svf_run(fr, c, xr).low};
   });
 }
 

@@ -501,7 +501,9 @@ void add_section(std::vector<Note> &out, const Section &sec) {
         n.pitch = float(chord[v] + 12 * sec.pad_octave);
         n.gain = sec.pad;
         // Voices alternate sides, so every register is spread rather than low left, high right.
-        n.pan = (v % 2 ? 1.0f : -1.0f) * (0.45f + 0.4f * float(v) / float(chord.size()));
+        // Under the heavy sections they start wider, around the mono kick and bass.
+        const float inner = sec.heavy ? 0.6f : 0.45f;
+        n.pan = (v % 2 ? 1.0f : -1.0f) * (inner + 0.4f * float(v) / float(chord.size()));
         n.bright = sec.bright;
         n.seed = seed_of(Inst::Pad, global0 + bar * 16, int(v));
         out.push_back(n);
@@ -554,7 +556,8 @@ void add_section(std::vector<Note> &out, const Section &sec) {
   if (*sec.lead)
     add_line(out, sec, sec.lead, lookup(kLeads, sec.lead), Inst::Lead, 1.0f, 0.1f);
   if (*sec.counter)
-    add_line(out, sec, sec.counter, lookup(kCounters, sec.counter), Inst::Bell, 1.0f, -0.35f);
+    add_line(out, sec, sec.counter, lookup(kCounters, sec.counter), Inst::Bell, 1.0f,
+             sec.heavy ? -0.65f : -0.35f);
 
   const float level = float(std::pow(10.0, sec.level_db / 20.0));
   for (size_t i = first_note; i < out.size(); ++i)
