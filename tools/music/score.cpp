@@ -555,9 +555,12 @@ void add_section(std::vector<Note> &out, const Section &sec) {
 
   if (*sec.lead)
     add_line(out, sec, sec.lead, lookup(kLeads, sec.lead), Inst::Lead, 1.0f, 0.1f);
-  if (*sec.counter)
-    add_line(out, sec, sec.counter, lookup(kCounters, sec.counter), Inst::Bell, 1.0f,
+  if (*sec.counter) {
+    // The low bell under the first rays stays soft: it sits in the band the rays' mist follows.
+    const float gain = std::string(sec.counter) == "rays_low" ? 0.3f : 1.0f;
+    add_line(out, sec, sec.counter, lookup(kCounters, sec.counter), Inst::Bell, gain,
              sec.heavy ? -0.65f : -0.35f);
+  }
 
   const float level = float(std::pow(10.0, sec.level_db / 20.0));
   for (size_t i = first_note; i < out.size(); ++i)
