@@ -206,7 +206,7 @@ int main(int argc, char **argv) {
                "loads, and plays the show.",
                "velk"};
   bool no_dialog = false, windowed = false, full = false, nosound = false, version = false;
-  bool no_vsync = false;
+  bool no_vsync = false, exact = false;
   std::string size_text, data_dir, start_text, render_text, fps_text;
   RenderRequest render;
   std::string export_path, csv_path;
@@ -231,6 +231,10 @@ int main(int argc, char **argv) {
   app.add_flag("--no-vsync", no_vsync,
                "Present each frame as soon as it is drawn instead of in step with the "
                "display's refresh (vsync)");
+  app.add_flag("--exact", exact,
+               "Draw every frame of the show exactly, even when the renderer cannot keep up "
+               "with the display (the show otherwise lightens its costliest passes while "
+               "frames run late)");
   auto *o_start =
       app.add_option("--start", start_text, "Start the show at this pattern, 0 to 36 (7.5 s each)")
           ->type_name("PATTERN");
@@ -384,6 +388,7 @@ int main(int argc, char **argv) {
   if (nosound)
     sound_output_choice = SOUND_NULL;
   platform_set_vsync(!no_vsync);
+  adaptive_live = !exact;
   init_demo();
   start_show(true);
   if (o_start->count() > 0)
