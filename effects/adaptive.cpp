@@ -20,7 +20,7 @@ const char *const step_names[ADAPTIVE_STEPS] = {
     "glow from 2 levels",
 };
 
-const int SETTLE = 8;       // frames a step is given before it is judged
+const int SETTLE = 8;        // frames a step is given before it is judged
 const int LATE_TO_LOWER = 2; // late frames among those that lower the step
 const int BASE_WAIT = 60;    // frames of room before a raise is first tried
 const int MAX_WAIT = 960;
@@ -82,7 +82,10 @@ int adaptive_feed(AdaptiveController *c, double frame_ms) {
   c->frames++;
   const long since = c->frames - c->changed_at;
   if (since == SETTLE && c->step > 0 && c->changed_at != c->raised_at)
-    c->saving[c->step - 1] = std::max(0.0, c->cost_before - recent_mean(c, SETTLE));
+    // The larger of the measurements: one taken while the load fell would promise room that
+    // is not there, and a raise on it would be undone.
+    c->saving[c->step - 1] =
+        std::max(c->saving[c->step - 1], c->cost_before - recent_mean(c, SETTLE));
   // A raise that has held for ten seconds was right: the next one need not wait longer.
   if (c->raised_from >= 0 && c->frames - c->raised_at == 600) {
     c->raise_wait[c->raised_from] = BASE_WAIT;
@@ -100,7 +103,12 @@ int adaptive_feed(AdaptiveController *c, double frame_ms) {
       wait = std::min(MAX_WAIT, wait * 2);
       c->raised_from = -1;
     }
-    c->cost_before = recent_mean(c, SETTLE);
+    // What the late frames cost: the others may come from before the load rose.
+    double late_sum = 0;
+    for (int i = 0; i < SETTLE; i++)
+      if (recent_at(c, i) > c->interval_ms)
+        late_sum += recent_at(c, i);
+    c->cost_before = late_sum / late;
     c->step++;
     c->changed_at = c->frames;
     return c->step;
@@ -112,7 +120,8 @@ int adaptive_feed(AdaptiveController *c, double frame_ms) {
     double worst = 0;
     for (int i = 0; i < std::min(wait, AdaptiveController::HISTORY); i++)
       worst = std::max(worst, recent_at(c, i));
-    if (worst + c->saving[c->step - 1] <= ROOM * c->interval_ms) {
+    // Frames at half the interval are room enough whatever the saving was once measured.
+    if (worst + c->saving[c->step - 1] <= ROOM * c->interval_ms || worst <= 0.5 * c->interval_ms) {
       c->raised_from = c->step;
       c->step--;
       c->changed_at = c->raised_at = c->frames;

@@ -28,12 +28,12 @@ struct AdaptiveController {
   int max_step = ADAPTIVE_STEPS - 1;
   static constexpr int HISTORY = 64;
   double recent[HISTORY] = {};
-  long frames = 0;            // fed so far
-  long changed_at = 0;        // frame of the last change of step
-  long raised_at = -100000;   // frame of the last raise
-  int raised_from = -1;       // the step that raise left
-  double cost_before = 0;     // mean cost of the frames before the last lowering
-  double saving[ADAPTIVE_STEPS] = {}; // what lowering from step s to s + 1 saved, in ms
+  long frames = 0;                     // fed so far
+  long changed_at = 0;                 // frame of the last change of step
+  long raised_at = -100000;            // frame of the last raise
+  int raised_from = -1;                // the step that raise left
+  double cost_before = 0;              // mean cost of the frames before the last lowering
+  double saving[ADAPTIVE_STEPS] = {};  // what lowering from step s to s + 1 saved, in ms
   int raise_wait[ADAPTIVE_STEPS] = {}; // frames of room needed before leaving step s upwards
 };
 void adaptive_reset(AdaptiveController *c, double interval_ms);

@@ -1,7 +1,7 @@
 // Screen quads, the zoom blur's reduced copies and the glow, all through the window's corner.
 #include "effects/screen.h"
-#include "effects/adaptive.h"
 #include "base/settings.h"
+#include "effects/adaptive.h"
 #include "effects/quad.h"
 #include "render/apply.h"
 #include "render/bind.h"

@@ -75,6 +75,12 @@ int live_step() {
   return adaptive_live ? live_controller.step : 0;
 }
 
+void force_live_step(int step) {
+  if (!controller_ready)
+    reset_live_steps(1000.0 / 60);
+  live_controller.step = step;
+}
+
 void draw_live_frame() {
   const auto start = std::chrono::steady_clock::now();
   begin_live_step();
