@@ -148,6 +148,14 @@ void step_demo_frames(int frames) {
   sound_step_ms(frames * STEP_FRAME_MS);
 }
 
+void set_playback_speed(float speed) {
+  sound_set_speed(speed);
+}
+
+float playback_speed() {
+  return (float)sound_speed();
+}
+
 double music_ms_exact() {
   return sound_time_ms_exact();
 }

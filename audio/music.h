@@ -28,6 +28,10 @@ void pause_music(bool paused);              // silences the music and holds the 
 bool music_paused();                        // the clock holds
 void step_demo_frames(int frames);          // while paused: moves the clock by whole steps
 double music_ms_exact();                    // stream position in milliseconds, unrounded
+// Slower playback: 1, 1/2 or 1/4. The clock runs at that rate from the music's position, silent
+// below 1, and the band energies are those of the music at the position the clock stands at
+void set_playback_speed(float speed);
+float playback_speed();
 
 // Analysis: read this frame's spectrum and sum the four bands
 void update_audio_analysis();

@@ -10,7 +10,7 @@
 const bool embedded_data_built = true;
 
 void build_embedded_models() {
-  for (int i = 0; i < 10; i++) {
+  for (int i = 0; i < MODEL_COUNT; i++) {
     const EmbeddedModel &m = embedded_models[i];
     const ModelEntry &e = model_table[i];
     // The generator and this table are kept apart; a reordering must not swap meshes.

@@ -1,4 +1,4 @@
-// Child programs: posix_spawnp with a pipe on standard input, waiting and stopping them.
+// Child programs: posix_spawnp with pipes on standard input and output, waiting and stopping them.
 #include "platform/process.h"
 
 #include <cerrno>
@@ -35,15 +35,22 @@ void ignore_broken_pipes() {
   signal(SIGPIPE, SIG_IGN);
 }
 
-bool process_start(const std::vector<std::string> &args, ChildProcess *child, std::string *error) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) {
+bool process_start(const std::vector<std::string> &args, ChildProcess *child, std::string *error,
+                   bool read_output) {
+  int fds[2] = {-1, -1}, out[2] = {-1, -1};
+  if (pipe2(fds, O_CLOEXEC) != 0 || (read_output && pipe2(out, O_CLOEXEC) != 0)) {
     *error = strerror(errno);
+    if (fds[0] >= 0) {
+      close(fds[0]);
+      close(fds[1]);
+    }
     return false;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  if (read_output)
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // Signals this program ignores or catches must reach the child with their usual effect.
@@ -67,20 +74,25 @@ bool process_start(const std::vector<std::string> &args, ChildProcess *child, st
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(fds[0]);
+  if (read_output)
+    close(out[1]);
   if (rc != 0) {
     close(fds[1]);
+    if (read_output)
+      close(out[0]);
     *error = strerror(rc);
     return false;
   }
   child->pid = pid;
   child->input = fds[1];
+  child->output = out[0];
   return true;
 }
 
-bool process_write(ChildProcess *child, const void *data, size_t size) {
-  const char *p = (const char *)data;
-  while (size > 0 && child->input >= 0) {
-    ssize_t n = write(child->input, p, size);
+bool process_read(ChildProcess *child, void *data, size_t size) {
+  char *p = (char *)data;
+  while (size > 0 && child->output >= 0) {
+    ssize_t n = read(child->output, p, size);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
@@ -89,6 +101,32 @@ bool process_write(ChildProcess *child, const void *data, size_t size) {
     size -= (size_t)n;
   }
   return size == 0;
+}
+
+static void close_pipes(ChildProcess *child) {
+  if (child->input >= 0)
+    close(child->input);
+  if (child->output >= 0)
+    close(child->output);
+  child->input = child->output = -1;
+}
+
+bool write_fully(int fd, const void *data, size_t size) {
+  const char *p = (const char *)data;
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    p += n;
+    size -= (size_t)n;
+  }
+  return true;
+}
+
+bool process_write(ChildProcess *child, const void *data, size_t size) {
+  return child->input >= 0 && write_fully(child->input, data, size);
 }
 
 static int wait_child(ChildProcess *child) {
@@ -106,16 +144,12 @@ static int wait_child(ChildProcess *child) {
 }
 
 int process_finish(ChildProcess *child) {
-  if (child->input >= 0)
-    close(child->input);
-  child->input = -1;
+  close_pipes(child);
   return child->pid > 0 ? wait_child(child) : -1;
 }
 
 void process_kill(ChildProcess *child) {
-  if (child->input >= 0)
-    close(child->input);
-  child->input = -1;
+  close_pipes(child);
   if (child->pid > 0) {
     kill(child->pid, SIGKILL);
     wait_child(child);

@@ -119,6 +119,7 @@ struct SoundState {
   bool playing = false;
   bool paused = false;     // the clock holds at paused_frame; the device is silent
   double paused_frame = 0; // stream frames; seeks and steps while paused move it
+  double speed = 1;        // below 1 the clock runs on the timer (null_start, null_frame)
   int rate = 44100;
   long long length_frames = 0;
   void (*end_callback)() = nullptr;
@@ -261,7 +262,7 @@ void audio_callback(void *, Uint8 *stream, int len) {
 }
 
 double null_position(double t) {
-  double pos = s.null_frame + (t - s.null_start) * s.rate;
+  double pos = s.null_frame + (t - s.null_start) * s.rate * s.speed;
   if (s.loop && s.length_frames > 0)
     return std::fmod(pos, (double)s.length_frames);
   if (pos >= (double)s.length_frames) {
@@ -280,6 +281,8 @@ double position_frames() {
   case SOUND_DEVICE: {
     if (!s.playing)
       return 0;
+    if (s.speed != 1)
+      return null_position(now_seconds());
     std::lock_guard<std::mutex> g(s.lock);
     return device_position_locked(now_seconds());
   }
@@ -427,6 +430,11 @@ static void seek_to_frame(long long frame) {
   s.end_fired = false;
   switch (s.output) {
   case SOUND_DEVICE: {
+    if (s.speed != 1) {
+      s.null_frame = (double)frame;
+      s.null_start = now_seconds();
+      break;
+    }
     std::lock_guard<std::mutex> g(s.lock);
     // Report the target at once; the audio thread serves the request at its next buffer.
     s.last_reported = (double)frame;
@@ -460,6 +468,8 @@ void sound_seek_ms(long ms) {
   seek_to_frame(frame);
 }
 
+static void resume_device(double frame);
+
 void sound_set_paused(bool paused) {
   if (!s.stream_open || !s.playing || s.output == SOUND_OFFLINE || paused == s.paused)
     return;
@@ -472,21 +482,50 @@ void sound_set_paused(bool paused) {
     return;
   }
   s.paused = false;
-  if (s.output == SOUND_NULL) {
+  if (s.output == SOUND_NULL || s.speed != 1) {
     // The fraction of a frame is kept, so that a step of 1/60 s stays exact.
     s.null_frame = s.paused_frame;
     s.null_start = now_seconds();
     return;
   }
-  // The device played out what it had been handed while it was paused: the music goes on from
-  // where the clock held, and the clock takes up the device's cursor afresh at its next buffer.
-  seek_to_frame((long long)s.paused_frame);
+  resume_device(s.paused_frame);
+}
+
+// The device played out what it had been handed while it was silent: the music goes on from the
+// frame given, and the clock takes up the device's cursor afresh at its next buffer.
+static void resume_device(double frame) {
+  seek_to_frame((long long)frame);
   {
     std::lock_guard<std::mutex> g(s.lock);
-    s.last_reported = s.paused_frame;
+    s.last_reported = frame;
     s.anchor_time = 0;
   }
   SDL_PauseAudioDevice(s.device, 0);
+}
+
+void sound_set_speed(double speed) {
+  if (!s.stream_open || s.output == SOUND_OFFLINE || speed == s.speed || speed <= 0 || speed > 1)
+    return;
+  // Paused, the clock holds either way; going on takes up the new speed.
+  if (s.paused || !s.playing) {
+    s.speed = speed;
+    return;
+  }
+  double now = position_frames();
+  bool was_timer = s.output == SOUND_NULL || s.speed != 1;
+  s.speed = speed;
+  if (s.output == SOUND_DEVICE && speed == 1) {
+    resume_device(now);
+    return;
+  }
+  if (s.output == SOUND_DEVICE && !was_timer)
+    SDL_PauseAudioDevice(s.device, 1);
+  s.null_frame = now;
+  s.null_start = now_seconds();
+}
+
+double sound_speed() {
+  return s.speed;
 }
 
 bool sound_paused() {
@@ -507,9 +546,9 @@ void sound_spectrum(float out[512]) {
   std::fill(out, out + 512, 0.0f);
   if (!s.stream_open)
     return;
-  // While paused the picture is studied frame by frame: the spectrum is that of the moment the
-  // clock stands at, not of the last buffer the device played.
-  if (s.output == SOUND_DEVICE && !s.paused) {
+  // While paused or slowed the picture is studied frame by frame: the spectrum is that of the
+  // moment the clock stands at, not of the last buffer the device played.
+  if (s.output == SOUND_DEVICE && !s.paused && s.speed == 1) {
     SDL_LockAudioDevice(s.device);
     for (int i = 0; i < FFT_SIZE; i++)
       s.fft_in[i] = s.history[(s.history_pos + i) % FFT_SIZE];

@@ -35,6 +35,13 @@ void sound_set_paused(bool paused); // silences the music and holds the clock, o
 bool sound_paused();                // the clock holds
 void sound_step_ms(double ms);      // while paused: moves the held clock, clamped to the stream
 
+// Playback speed (device and null outputs), for studying: 1, or slower. Below 1 the device is
+// silent and the clock runs on the monotonic timer at that rate from where the music stood; the
+// spectrum is then that of the position the clock stands at. Back at 1 the music goes on from
+// there.
+void sound_set_speed(double speed);
+double sound_speed();
+
 // The scenes turn band sums into brightness through fixed formulas (the grain reaches its cap at
 // a low-mid sum of 8.43, the desert flare is full at a bass sum of 3.33) made for a spectrum
 // louder than a plain magnitude spectrum. Chosen by measuring our music (mastered to -14 LUFS)

@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 #include <SDL2/SDL.h>
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -390,10 +392,42 @@ static unsigned char text_to_cp1252(const char *text) {
   return 0;
 }
 
+bool platform_frame_point(int window_x, int window_y, int *x, int *y) {
+  *x = *y = 0;
+  if (!sdl_window || frame_w <= 0 || frame_h <= 0)
+    return false;
+  // Window coordinates and drawable pixels differ on a high-density screen.
+  int win_w = 0, win_h = 0, w, h;
+  SDL_GetWindowSize(sdl_window, &win_w, &win_h);
+  drawable_size(&w, &h);
+  if (win_w <= 0 || win_h <= 0)
+    return false;
+  double px = (window_x + 0.5) * w / win_w, py = (window_y + 0.5) * h / win_h;
+  // The frame fills a plain window; scaled, it is centred in the drawable to fit.
+  int r[4] = {0, 0, frame_w, frame_h};
+  if (scaled)
+    platform_fit_rect(frame_w, frame_h, w, h, r);
+  double fx = (px - r[0]) * frame_w / r[2], fy = (py - r[1]) * frame_h / r[3];
+  bool inside = fx >= 0 && fy >= 0 && fx < frame_w && fy < frame_h;
+  *x = std::clamp((int)std::floor(fx), 0, frame_w - 1);
+  *y = frame_h - 1 - std::clamp((int)std::floor(fy), 0, frame_h - 1);
+  return inside;
+}
+
+// A left-button event in the frame's pixels. A press counts inside the frame only; a drag goes
+// on (clamped to the frame's edge) when the pointer leaves it, and its release always ends it.
+static void mouse_event(PlatformEvent::Kind kind, int window_x, int window_y,
+                        PlatformEvent *event) {
+  bool inside = platform_frame_point(window_x, window_y, &event->x, &event->y);
+  if (inside || kind != PlatformEvent::MOUSE_DOWN)
+    event->kind = kind;
+}
+
 bool platform_poll_event(PlatformEvent *event) {
   event->kind = PlatformEvent::NONE;
   event->key = 0;
   event->chr = 0;
+  event->x = event->y = 0;
   if (signal_quit) {
     signal_quit = 0;
     event->kind = PlatformEvent::QUIT;
@@ -414,6 +448,16 @@ bool platform_poll_event(PlatformEvent *event) {
       break;
     event->kind = PlatformEvent::KEY_DOWN;
     event->key = platform_virtual_key(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP:
+    if (e.button.button == SDL_BUTTON_LEFT)
+      mouse_event(e.type == SDL_MOUSEBUTTONDOWN ? PlatformEvent::MOUSE_DOWN
+                                                : PlatformEvent::MOUSE_UP,
+                  e.button.x, e.button.y, event);
+    break;
+  case SDL_MOUSEMOTION:
+    mouse_event(PlatformEvent::MOUSE_MOVE, e.motion.x, e.motion.y, event);
     break;
   case SDL_TEXTINPUT:
     if (SDL_GetModState() & KMOD_ALT)

@@ -31,9 +31,12 @@ enum KeyCode {
 
 // One input event, already translated to the show's key and character codes.
 struct PlatformEvent {
-  enum Kind { NONE, KEY_DOWN, CHAR, QUIT } kind;
+  enum Kind { NONE, KEY_DOWN, CHAR, QUIT, MOUSE_DOWN, MOUSE_MOVE, MOUSE_UP } kind;
   int key;           // a KeyCode for KEY_DOWN
   unsigned char chr; // character for CHAR (Windows-1252)
+  // MOUSE_*: the left button's press, the pointer's moves, the release; the pointer in the
+  // frame's pixels, x from the left and y from the bottom row up (as GL counts them)
+  int x, y;
 };
 
 // Window and context
@@ -58,6 +61,9 @@ const char *platform_video_error();       // why the last window or video call f
 
 // Events: at most one event per call; false when none is pending
 bool platform_poll_event(PlatformEvent *event);
+// A point of the window (its own coordinates, from the top left) in the frame's pixels from
+// the bottom left, through the scaling of a covered desktop; false outside the frame
+bool platform_frame_point(int window_x, int window_y, int *x, int *y);
 // Translates an SDL key symbol (with Num Lock state) to a virtual-key code, 0 when none
 int platform_virtual_key(int sdl_keycode, bool num_lock);
 

@@ -83,6 +83,22 @@ SceneId timeline_select(float t, float *local_time, RenderFlags *mode) {
   return SCENE_NONE;
 }
 
+int timeline_row_count() {
+  return (int)(sizeof timeline_rows / sizeof timeline_rows[0]);
+}
+
+TimelineRow timeline_row(int index) {
+  TimelineRow row = timeline_rows[index];
+  // The first row reaches back for ever so that any time selects a scene; the show starts at 0.
+  if (index == 0)
+    row.start = 0;
+  return row;
+}
+
+float timeline_end() {
+  return timeline_rows[timeline_row_count() - 1].end;
+}
+
 const char *scene_name(SceneId scene) {
   return scene_table[scene].name;
 }

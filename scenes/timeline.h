@@ -60,5 +60,10 @@ void draw_scene_beat_flash(SceneId scene, float local_time); // that flash over 
 // camera or a flash on the beat: a change of picture the show means, which the flicker
 // figure leaves out
 bool timeline_marks(float t, float frame_patterns);
+
+// The table itself, for drawing the show's structure
+int timeline_row_count();
+TimelineRow timeline_row(int index); // in time order; the first starts at 0
+float timeline_end();                // where the last scene ends: black from there on
 // Compiles the shadow volumes of every shadow-casting scene before the music starts
 void warm_up_scenes();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing the demo needs; with --full
-# also those of the longer checks (fuzzers, memory check, the package's checks, Wayland).
+# also those of the longer checks (fuzzers, memory check, the package's checks, Wayland, the
+# render farm).
 set -euo pipefail
 
 packages=(
@@ -19,9 +20,10 @@ case "${1:-}" in
   "") ;;
   # libFuzzer and its sanitizer runtimes; the memory check; the Debian package's checkers and
   # the clean Debian system it is installed into; a headless Wayland compositor and the
-  # headers for the seat module that the Wayland tests give it.
+  # headers for the seat module that the Wayland tests give it; the render farm test's hosts
+  # (network namespaces, an OpenSSH server each, GNU parallel, rsync).
   --full) packages+=(clang libclang-rt-14-dev valgrind lintian appstream debootstrap weston
-    libweston-10-dev) ;;
+    libweston-10-dev iproute2 openssh-server openssh-client parallel rsync) ;;
   *) echo "usage: $0 [--full]" >&2; exit 2 ;;
 esac
 

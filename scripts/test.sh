@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the plain suite under one virtual X display.
-# With --full, also: the install and the Debian package, the full-HD capture and the flash check
-# of the show; the suite again with the address and undefined-behaviour sanitizers, with the
-# table of damaged data files; the sound layer's tests and a real-time show under the thread
-# sanitizer; each fuzzer for 30 seconds; the soak; and a short render under valgrind's memcheck.
+# With --full, also: the install and the Debian package, the full-HD capture, the render farm
+# (three hosts in network namespaces) and the flash check of the show; the suite again with the
+# address and undefined-behaviour sanitizers, with the table of damaged data files; the sound
+# layer's tests and a real-time show under the thread sanitizer; each fuzzer for 30 seconds; the
+# soak; and a short render under valgrind's memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 full=""

@@ -262,8 +262,7 @@ int run_benchmark(const std::string &csv_path) {
     }
   }
   auto start = std::chrono::steady_clock::now();
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   glFinish();
   double startup = ms_since(start);
   printf("VELK benchmark at %dx%d, GL renderer %s\n", screen_width, screen_height,
@@ -286,8 +285,7 @@ int run_benchmark(const std::string &csv_path) {
       if (event.kind == PlatformEvent::QUIT) {
         fprintf(stderr, "%svelk: --benchmark interrupted at frame %d of %d\n", tty ? "\n" : "", n,
                 count);
-        stop_music();
-        destroy_gl_window();
+        end_offline_run();
         return 130;
       }
     const BenchmarkFrame plan = benchmark_frame(n);
@@ -324,11 +322,10 @@ int run_benchmark(const std::string &csv_path) {
   std::vector<LiveFrame> live;
   if (!run_live_path(interval, &live)) {
     fprintf(stderr, "%svelk: --benchmark interrupted in the live path\n", tty ? "\n" : "");
-    stop_music();
-    destroy_gl_window();
+    end_offline_run();
     return 130;
   }
-  stop_music();
+  end_offline_run();
   printf("\nlive path: the show at the pace it draws, the cost steps on, against a %.1f ms "
          "interval\n",
          interval);
@@ -366,6 +363,5 @@ int run_benchmark(const std::string &csv_path) {
              live_csv_path(csv_path).c_str());
     }
   }
-  destroy_gl_window();
   return status;
 }

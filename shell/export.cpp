@@ -14,6 +14,7 @@
 #include "shell/show.h"
 #include "shell/window_gl.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -172,6 +174,23 @@ int finish_video(const std::string &path, const char *mode, bool pipe_broken, in
   return 0;
 }
 
+// The end of an export that drew its frames: the file removed if it was stopped, else the last
+// progress line and the finished video; the exit status.
+int end_export(const std::string &path, const char *mode, bool interrupted, bool pipe_broken,
+               int done, int frames, int fps, std::chrono::steady_clock::time_point start) {
+  if (interrupted) {
+    if (isatty(2))
+      fprintf(stderr, "\n");
+    remove_partial_file();
+    fprintf(stderr, "velk: --export interrupted at frame %d of %d; %s not written\n", done, frames,
+            path.c_str());
+    return 130;
+  }
+  if (!pipe_broken)
+    show_progress("export", frames, frames, seconds_since(start), true);
+  return finish_video(path, mode, pipe_broken, frames, fps, seconds_since(start));
+}
+
 // Draws export frame n and reads it at the capture's size: drawn supersample times larger on
 // each side, each block of pixels averaged into one. Rows bottom first.
 void capture_frame(int n, int fps, int supersample, std::vector<unsigned char> *big,
@@ -202,6 +221,21 @@ std::string frame_file(const std::string &dir, int n) {
   return dir + name;
 }
 
+// Whether the file is a PNG picture of this size (its header says so).
+bool png_has_size(const std::string &path, int width, int height) {
+  unsigned char head[24];
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f)
+    return false;
+  bool read = fread(head, 1, sizeof head, f) == sizeof head;
+  fclose(f);
+  auto be32 = [&](int at) {
+    return (long)head[at] << 24 | (long)head[at + 1] << 16 | (long)head[at + 2] << 8 | head[at + 3];
+  };
+  return read && memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0 && memcmp(head + 12, "IHDR", 4) == 0 &&
+         be32(16) == width && be32(20) == height;
+}
+
 // The music's length, read on the offline output without opening a window.
 long music_length_ms() {
   start_music(data_path(SHOW_MUSIC).c_str(), SHOW_TEMPO, false);
@@ -222,7 +256,136 @@ bool make_folder(const std::string &dir, const char *option) {
   return false;
 }
 
+// The workers of a parallel export; ended (killed and waited for) on any way out.
+std::vector<ChildProcess> workers;
+
+void stop_workers() {
+  for (ChildProcess &worker : workers)
+    if (worker.pid > 0)
+      process_kill(&worker);
+  workers.clear();
+}
+
+// The folder the data was read from, for the workers' command lines.
+std::string data_folder() {
+  std::string music = data_path(SHOW_MUSIC);
+  return music.substr(0, music.size() - strlen(SHOW_MUSIC) - 1);
+}
+
+// The same export with the frames drawn by jobs worker processes of this program, worker w
+// drawing frames w, w + jobs, w + 2 jobs, ... and writing them raw to its standard output. This
+// process reads them in the video's order and feeds the encoder: the stream ffmpeg gets is the
+// one a single process gives it, byte for byte.
+int export_video_parallel(const std::string &path, int fps, int supersample, int jobs) {
+  const char *mode = "--export";
+  if (!ffmpeg_on_path(mode))
+    return 1;
+  const int width = launch.width / supersample, height = launch.height / supersample;
+  if (!even_size(width, height, mode))
+    return 2;
+  const int frames = export_frame_count(music_length_ms(), fps);
+  // No more workers than frames (a very short music), and always one.
+  jobs = std::max(1, std::min(jobs, frames));
+  if (!make_partial_file(path, mode))
+    return 1;
+  atexit(stop_workers);
+  // Ctrl+C and SIGTERM reach this process only (each child has its process group): they are
+  // read between frames like the window's close, and end the workers here.
+  platform_video_init(true);
+  // The software renderer starts a drawing thread per core in every process; shared out, the
+  // workers do not compete for the cores with more threads than there are.
+  if (!getenv("LP_NUM_THREADS")) {
+    std::string threads = std::to_string(std::max(1, online_cores() / jobs));
+    setenv("LP_NUM_THREADS", threads.c_str(), 1);
+  }
+  char size[32], rate[16];
+  snprintf(size, sizeof size, "%dx%d", width, height);
+  snprintf(rate, sizeof rate, "%d", fps);
+  const std::string exe = self_executable();
+  for (int w = 0; w < jobs; w++) {
+    std::vector<std::string> args = {exe,
+                                     "--export-worker",
+                                     std::to_string(w) + ":" + std::to_string(jobs),
+                                     "--size",
+                                     size,
+                                     "--fps",
+                                     rate,
+                                     "--supersample",
+                                     std::to_string(supersample),
+                                     "--data",
+                                     data_folder()};
+    if (launch.no_glow)
+      args.push_back("--no-glow");
+    ChildProcess worker;
+    std::string error;
+    if (!process_start(args, &worker, &error, true)) {
+      fprintf(stderr, "velk: %s: cannot start a worker (%s)\n", mode, error.c_str());
+      stop_workers();
+      remove_partial_file();
+      return 1;
+    }
+    workers.push_back(worker);
+  }
+  if (!start_encoder(encoder_command({"-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size,
+                                      "-framerate", rate, "-i", "pipe:0"},
+                                     "vflip", frames),
+                     mode)) {
+    stop_workers();
+    return 1;
+  }
+  std::vector<unsigned char> rgb((size_t)width * height * 3);
+  auto start = std::chrono::steady_clock::now();
+  bool interrupted = false, pipe_broken = false;
+  int done = 0, lost_worker = -1;
+  for (; done < frames; done++) {
+    if ((interrupted = interrupt_pending()))
+      break;
+    ChildProcess &worker = workers[done % jobs];
+    if (!process_read(&worker, rgb.data(), rgb.size())) {
+      lost_worker = done % jobs;
+      break;
+    }
+    if (!process_write(&encoder, rgb.data(), rgb.size())) {
+      pipe_broken = true;
+      break;
+    }
+    show_progress("export", done + 1, frames, seconds_since(start), false);
+  }
+  if (lost_worker >= 0) {
+    int status = process_finish(&workers[lost_worker]);
+    stop_workers();
+    if (isatty(2))
+      fprintf(stderr, "\n");
+    fprintf(stderr,
+            "velk: %s: the worker drawing frames %d, %d, %d, ... stopped before frame %d "
+            "(exit status %d); %s not written\n",
+            mode, lost_worker, lost_worker + jobs, lost_worker + 2 * jobs, done, status,
+            path.c_str());
+    remove_partial_file();
+    return 1;
+  }
+  stop_workers();
+  return end_export(path, mode, interrupted, pipe_broken, done, frames, fps, start);
+}
+
 } // namespace
+
+int online_cores() {
+  cpu_set_t set;
+  // The cores this process may run on: taskset and container limits count, not the machine's.
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(1, CPU_COUNT(&set));
+  return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+std::string self_executable() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0)
+    return "velk";
+  buf[n] = '\0';
+  return buf;
+}
 
 int export_frame_count(long length_ms, int fps) {
   return (int)std::ceil(length_ms * (double)fps / 1000.0);
@@ -233,7 +396,28 @@ int print_export_frame_count(int fps) {
   return 0;
 }
 
-int export_video(const std::string &path, int fps, int supersample) {
+int export_worker(int first, int step, int fps, int supersample) {
+  begin_offline_run();
+  const int frames = export_frame_count(sound_length_ms(), fps);
+  const int width = screen_width / supersample, height = screen_height / supersample;
+  std::vector<unsigned char> rgb((size_t)width * height * 3), big;
+  ignore_broken_pipes();
+  for (int n = first; n < frames; n += step) {
+    if (interrupt_pending())
+      break;
+    capture_frame(n, fps, supersample, &big, &rgb);
+    swap_buffers();
+    // The parent reads the frames in the video's order, so a full pipe paces this worker.
+    if (!write_fully(1, rgb.data(), rgb.size()))
+      break;
+  }
+  end_offline_run();
+  return 0;
+}
+
+int export_video(const std::string &path, int fps, int supersample, int jobs) {
+  if (jobs > 1)
+    return export_video_parallel(path, fps, supersample, jobs);
   const char *mode = "--export";
   if (!ffmpeg_on_path(mode))
     return 1;
@@ -243,8 +427,7 @@ int export_video(const std::string &path, int fps, int supersample) {
   if (!make_partial_file(path, mode))
     return 1;
 
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   const int frames = export_frame_count(sound_length_ms(), fps);
 
   char size[32], rate[16];
@@ -272,19 +455,8 @@ int export_video(const std::string &path, int fps, int supersample) {
     }
     show_progress("export", done + 1, frames, seconds_since(start), false);
   }
-  stop_music();
-  destroy_gl_window();
-  if (interrupted) {
-    if (isatty(2))
-      fprintf(stderr, "\n");
-    remove_partial_file();
-    fprintf(stderr, "velk: --export interrupted at frame %d of %d; %s not written\n", done, frames,
-            path.c_str());
-    return 130;
-  }
-  if (!pipe_broken)
-    show_progress("export", frames, frames, seconds_since(start), true);
-  return finish_video(path, mode, pipe_broken, frames, fps, seconds_since(start));
+  end_offline_run();
+  return end_export(path, mode, interrupted, pipe_broken, done, frames, fps, start);
 }
 
 int export_frame_range(const std::string &dir, int first, int last, int fps, int supersample) {
@@ -297,23 +469,33 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
   }
   if (!make_folder(dir, "--out"))
     return 1;
-  init_demo();
-  start_show(false);
-  const int width = screen_width / supersample, height = screen_height / supersample;
+  const int width = launch.width / supersample, height = launch.height / supersample;
   // A range past the end stops at the last frame, so that ranges can be cut without knowing it.
   if (last >= frames)
     last = frames - 1;
+  // A frame file that exists is whole (see below): a stopped capture goes on where it stopped.
+  // Frames of another size, left by an earlier capture, are drawn again.
+  std::vector<int> todo;
+  for (int n = first; n <= last; n++)
+    if (!png_has_size(frame_file(dir, n), width, height))
+      todo.push_back(n);
+  const int total = (int)todo.size(), present = last - first + 1 - total;
+  if (present > 0)
+    fprintf(stderr, "velk: %s: %d of frames %d to %d already in %s, kept\n", mode, present, first,
+            last, dir.c_str());
+  if (todo.empty())
+    return 0;
+  begin_offline_run();
   std::vector<unsigned char> rgb((size_t)width * height * 3), flipped(rgb.size()), big;
   auto start = std::chrono::steady_clock::now();
-  const int total = last - first + 1;
-  for (int n = first; n <= last; n++) {
+  for (int i = 0; i < total; i++) {
+    const int n = todo[i];
     if (interrupt_pending()) {
       if (isatty(2))
         fprintf(stderr, "\n");
-      fprintf(stderr, "velk: %s interrupted; frames %d to %d are in %s\n", mode, first, n - 1,
+      fprintf(stderr, "velk: %s interrupted at frame %d; the frames drawn are in %s\n", mode, n,
               dir.c_str());
-      stop_music();
-      destroy_gl_window();
+      end_offline_run();
       return 130;
     }
     capture_frame(n, fps, supersample, &big, &rgb);
@@ -327,10 +509,9 @@ int export_frame_range(const std::string &dir, int first, int last, int fps, int
       unlink(part.c_str());
       fatal_error(path + ": cannot be written");
     }
-    show_progress("frames", n - first + 1, total, seconds_since(start), n == last);
+    show_progress("frames", i + 1, total, seconds_since(start), i + 1 == total);
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   return 0;
 }
 

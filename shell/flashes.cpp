@@ -82,8 +82,7 @@ int print_flicker(const FlickerSeries &series, double seconds, int fps) {
 } // namespace
 
 int check_flashes(int fps) {
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   const int frames = export_frame_count(sound_length_ms(), fps);
   const int width = screen_width, height = screen_height;
   int band_y, band_height;
@@ -107,8 +106,7 @@ int check_flashes(int fps) {
         fprintf(stderr, "\n");
       fprintf(stderr, "velk: --check-flashes interrupted at frame %d of %d; nothing checked\n", n,
               frames);
-      stop_music();
-      destroy_gl_window();
+      end_offline_run();
       return 130;
     }
     draw_offline_frame(n * frame_ms);
@@ -122,8 +120,7 @@ int check_flashes(int fps) {
     if (tty || n + 1 == frames)
       show_progress("flash check", n + 1, frames, elapsed, n + 1 == frames);
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   flash_check_finish(&check);
 
   int fails = 0, warnings = 0;

@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "debug/screenshot.h"
 #include "shell/shell.h"
+#include "shell/study.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,7 +30,7 @@ void handle_char(unsigned char c) {
 
 // Says where the clock stands, so that a frame found by stepping can be rendered again with
 // --render at the same time.
-static void report_clock(const char *what) {
+void report_clock(const char *what) {
   double ms = music_ms_exact();
   printf("velk: %s pattern %.5f (%.3f s)\n", what, ms * tempo / (60000.0 * BEATS_PER_PATTERN),
          ms / 1000.0);
@@ -59,6 +60,25 @@ const struct KeyAlias {
     {KEY_NUMPAD6, 'f'}, // depth-of-field screenshot (Num Lock on)
     {KEY_NUMPAD9, 'i'}, // info overlay (Num Lock on)
 };
+
+// The study keys, none of them one of the show's own: the study bar and slower playback. Typed
+// characters only, so that no key code stands in for them.
+void handle_study_char(unsigned char c) {
+  switch (c) {
+  case 't':
+    toggle_study_bar();
+    break;
+  case '-':
+    change_speed(-1);
+    break;
+  case '+':
+  case '=':
+    change_speed(+1);
+    break;
+  default:
+    break;
+  }
+}
 
 void handle_key_down(int vk) {
   switch (vk) {
@@ -103,6 +123,12 @@ void window_proc(const PlatformEvent &event) {
     handle_char(event.chr);
     // Typed characters only: Delete's and Print's key codes equal '.' and ',' and must not step.
     handle_frame_step(event.chr);
+    handle_study_char(event.chr);
+    break;
+  case PlatformEvent::MOUSE_DOWN:
+  case PlatformEvent::MOUSE_MOVE:
+  case PlatformEvent::MOUSE_UP:
+    study_mouse(event);
     break;
   default:
     break;

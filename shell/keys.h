@@ -1,5 +1,5 @@
 // The window's keys: quit, seeking by whole patterns, the overlay, screenshots, debug yaw,
-// pause and single frames.
+// pause and single frames; and the study bar's keys and mouse.
 #pragma once
 #include "debug/overlay.h" // debug_yaw, debug_pitch
 #include "platform/window.h"
@@ -11,3 +11,5 @@ void handle_char(unsigned char c);            // character table
 float whole_part(float x);                    // truncation toward zero
 void toggle_pause();                          // Space: the music and the clock stop or go on
 void handle_frame_step(unsigned char c);      // '.' and ',' while paused: one frame on or back
+void handle_study_char(unsigned char c);      // 't' study bar, '-' slower, '+' or '=' faster
+void report_clock(const char *what);          // "velk: <what> pattern P (S s)" on standard output

@@ -173,8 +173,7 @@ int render_frames(const RenderRequest &request, const std::vector<double> &times
     fprintf(stderr, "velk: --out: cannot create the folder %s\n", request.out_dir.c_str());
     return 1;
   }
-  init_demo();
-  start_show(false);
+  begin_offline_run();
   // Drawn all the same (the black after the show, or a scene of the timeline where the music is
   // short), but such a frame is not one that the show plays.
   const double end_pattern = sound_length_ms() / PATTERN_MS;
@@ -191,26 +190,55 @@ int render_frames(const RenderRequest &request, const std::vector<double> &times
       fatal_error(path + ": cannot be written");
     swap_buffers();
   }
-  stop_music();
-  destroy_gl_window();
+  end_offline_run();
   return 0;
 }
 
-} // namespace
+// The modes the command line can ask for; the live show unless another is named.
+enum Mode {
+  MODE_SHOW,
+  MODE_RENDER,
+  MODE_EXPORT,
+  MODE_EXPORT_WORKER,
+  MODE_EXPORT_FRAMES,
+  MODE_FROM_FRAMES,
+  MODE_FRAME_COUNT,
+  MODE_BENCHMARK,
+  MODE_CHECK_FLASHES,
+};
 
-int main(int argc, char **argv) {
-  keep_freed_memory();
-  std::set_new_handler(out_of_memory);
-  install_shell_hooks();
+// Everything the command line says, read and checked. The display settings go straight into
+// `launch`, where the dialog would put them.
+struct Options {
+  Mode mode = MODE_SHOW;
+  bool nosound = false, no_vsync = false, exact = false;
+  bool start_given = false;
+  double start_pattern = 0;
+  std::string data_dir;
+  RenderRequest render;
+  std::vector<double> render_times;
+  std::string export_path, frames_dir, csv_path;
+  int first_frame = 0, last_frame = 0;
+  int fps = 30, supersample = 1, jobs = 1;
+  int worker_first = 0, worker_step = 1;
+};
+
+bool bad_option(int *status) {
+  *status = 2;
+  return false;
+}
+
+// Reads the command line into the options. False when the program ends here (help, the version,
+// a bad option), with the exit status in *status.
+bool read_options(int argc, char **argv, Options *options, int *status) {
+  Options &o = *options;
+  *status = 0;
   CLI::App app{"VELK: a real-time audiovisual demo. With no options it shows the setup dialog, "
                "loads, and plays the show.",
                "velk"};
-  bool no_dialog = false, windowed = false, full = false, nosound = false, version = false;
-  bool no_vsync = false, exact = false;
-  std::string size_text, data_dir, start_text, render_text, fps_text;
-  RenderRequest render;
-  std::string export_path, csv_path;
-  std::string frame_range, frames_dir, supersample_text;
+  bool no_dialog = false, windowed = false, full = false, version = false;
+  std::string size_text, start_text, render_text, fps_text;
+  std::string frame_range, supersample_text, jobs_text, worker_text;
   bool benchmark = false, frame_count = false, check = false;
   app.add_flag("--no-dialog", no_dialog, "Skip the setup dialog; take its values from the options");
   auto *o_windowed =
@@ -227,29 +255,30 @@ int main(int argc, char **argv) {
       ->type_name("WxH");
   app.add_flag("--loop", launch.loop, "With --no-dialog: loop the music (the show starts over)");
   app.add_flag("--no-glow", launch.no_glow, "With --no-dialog: switch the glow effect off");
-  app.add_flag("--nosound", nosound, "Play silently on a timer clock instead of the sound device");
-  app.add_flag("--no-vsync", no_vsync,
+  app.add_flag("--nosound", o.nosound,
+               "Play silently on a timer clock instead of the sound device");
+  app.add_flag("--no-vsync", o.no_vsync,
                "Present each frame as soon as it is drawn instead of in step with the "
                "display's refresh (vsync)");
-  app.add_flag("--exact", exact,
+  app.add_flag("--exact", o.exact,
                "Draw every frame of the show exactly, even when the renderer cannot keep up "
                "with the display (the show otherwise lightens its costliest passes while "
                "frames run late)");
   auto *o_start =
       app.add_option("--start", start_text, "Start the show at this pattern, 0 to 36 (7.5 s each)")
           ->type_name("PATTERN");
-  app.add_option("--data", data_dir, "Read the music and pictures from this folder")
+  app.add_option("--data", o.data_dir, "Read the music and pictures from this folder")
       ->type_name("DIR");
   auto *o_render = app.add_option("--render", render_text,
                                   "Render the frames at these demo times, in patterns from 0 to "
                                   "1000 (those past the music's end are drawn with a warning)")
                        ->type_name("T[,T...]");
-  auto *o_out = app.add_option("--out", render.out_dir,
+  auto *o_out = app.add_option("--out", o.render.out_dir,
                                "With --render: folder for frame_<T>.png; with --export-frames: for "
                                "frame_<NNNNNN>.png")
                     ->type_name("DIR");
   o_render->needs(o_out);
-  auto *o_export = app.add_option("--export", export_path,
+  auto *o_export = app.add_option("--export", o.export_path,
                                   "Encode the whole show with its music into this MP4 file "
                                   "(needs ffmpeg)")
                        ->type_name("FILE.mp4");
@@ -263,13 +292,21 @@ int main(int argc, char **argv) {
                                  "With --export or --export-frames: draw each frame N times "
                                  "wider and higher and average it down, 1 to 8 (default 1)")
                       ->type_name("N");
+  auto *o_jobs = app.add_option("--jobs", jobs_text,
+                                "With --export: draw the frames in N worker processes, 1 to 256 "
+                                "(default: the number of cores this process may use)")
+                     ->type_name("N");
+  // A worker of a parallel export: frames FIRST, FIRST + STEP, ... raw to standard output.
+  auto *o_worker =
+      app.add_option("--export-worker", worker_text)->type_name("FIRST:STEP")->group("");
   auto *o_frames =
       app.add_option("--export-frames", frame_range,
                      "Render frames FIRST to LAST (from 0) of the export as "
-                     "frame_<NNNNNN>.png into the --out folder; a range past the end stops there")
+                     "frame_<NNNNNN>.png into the --out folder, keeping those already there; a "
+                     "range past the end stops there")
           ->type_name("FIRST:LAST")
           ->needs(o_out);
-  auto *o_from = app.add_option("--from-frames", frames_dir,
+  auto *o_from = app.add_option("--from-frames", o.frames_dir,
                                 "With --export: encode the frames of this folder (every one of "
                                 "--export-frames) with the music, instead of drawing them")
                      ->type_name("DIR")
@@ -286,7 +323,7 @@ int main(int argc, char **argv) {
       "and WCAG 2.3.1 (more than six transitions in any one second fail, four or more warn) "
       "and for flicker; print each range that warns or fails, and exit 1 on a failure. Every "
       "release of the show is checked this way at 60 fps");
-  app.add_option("--csv", csv_path,
+  app.add_option("--csv", o.csv_path,
                  "With --benchmark: per-frame times to this CSV file and "
                  "a chart beside it (.svg)")
       ->type_name("FILE")
@@ -297,22 +334,24 @@ int main(int argc, char **argv) {
   o_count->excludes(o_render);
   o_check->excludes(o_export)->excludes(o_render)->excludes(o_bench)->excludes(o_frames)->excludes(
       o_count);
-  o_from->excludes(o_super);
+  o_from->excludes(o_super)->excludes(o_jobs);
   app.add_flag("--version", version, "Print the version and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
-    return app.exit(e);
+    *status = app.exit(e);
+    return false;
   } catch (const CLI::ParseError &e) {
     app.exit(e);
-    return 2;
+    *status = 2;
+    return false;
   }
   if (version) {
     printf("velk %s\n", VELK_VERSION);
-    return 0;
+    return false;
   }
   // Options that belong to some of the modes.
-  const bool capture = o_export->count() > 0 || o_frames->count() > 0;
+  const bool capture = o_export->count() > 0 || o_frames->count() > 0 || o_worker->count() > 0;
   const char *misplaced = nullptr;
   if (o_out->count() > 0 && o_render->count() == 0 && o_frames->count() == 0)
     misplaced = "--out needs --render or --export-frames";
@@ -320,81 +359,139 @@ int main(int argc, char **argv) {
     misplaced = "--fps needs --export, --export-frames, --frame-count or --check-flashes";
   else if (o_super->count() > 0 && !capture)
     misplaced = "--supersample needs --export or --export-frames";
+  else if (o_jobs->count() > 0 && o_export->count() == 0)
+    misplaced = "--jobs needs --export";
   if (misplaced) {
     fprintf(stderr, "velk: %s\n%s", misplaced, app.help().c_str());
-    return 2;
+    *status = 2;
+    return false;
   }
   // Checked whether or not the mode uses them: a typo is an error wherever it stands.
-  int first_frame = 0, last_frame = 0;
-  if (o_frames->count() > 0 && !read_frame_range(frame_range, &first_frame, &last_frame))
-    return 2;
+  if (o_frames->count() > 0 && !read_frame_range(frame_range, &o.first_frame, &o.last_frame))
+    return bad_option(status);
   if (app.count("--size") > 0 && !read_size(size_text, &launch.width, &launch.height))
-    return 2;
-  double start_pattern = 0, fps = check ? 60 : 30, supersample = 1;
-  if (o_start->count() > 0 &&
-      !read_number({"--start", "a pattern", 0, 36, false}, start_text, &start_pattern))
-    return 2;
+    return bad_option(status);
+  double fps = check ? 60 : 30, supersample = 1;
+  o.start_given = o_start->count() > 0;
+  if (o.start_given &&
+      !read_number({"--start", "a pattern", 0, SHOW_PATTERNS, false}, start_text, &o.start_pattern))
+    return bad_option(status);
   if (o_fps->count() > 0 &&
       !read_number({"--fps", "a whole number of frames per second", 1, 240, true}, fps_text, &fps))
-    return 2;
+    return bad_option(status);
   if (o_super->count() > 0 &&
       !read_number({"--supersample", "a whole factor", 1, 8, true}, supersample_text, &supersample))
-    return 2;
-  std::vector<double> render_times;
+    return bad_option(status);
+  double jobs = online_cores(), worker_first = 0, worker_step = 1;
+  if (o_jobs->count() > 0 &&
+      !read_number({"--jobs", "a whole number of processes", 1, 256, true}, jobs_text, &jobs))
+    return bad_option(status);
+  if (o_worker->count() > 0) {
+    size_t colon = worker_text.find(':');
+    const NumberRule rule = {"--export-worker", "a frame number", 0, 1e9, true};
+    if (colon == std::string::npos ||
+        !read_number(rule, worker_text.substr(0, colon), &worker_first) ||
+        !read_number({"--export-worker", "a step", 1, 1e9, true}, worker_text.substr(colon + 1),
+                     &worker_step))
+      return bad_option(status);
+  }
   if (o_render->count() > 0 &&
       !read_number_list({"--render", "a demo time in patterns", 0, 1000, false}, render_text,
-                        &render.times, &render_times))
-    return 2;
-  const int export_fps = (int)fps, factor = (int)supersample;
-  if ((long)launch.width * factor > max_frame_side ||
-      (long)launch.height * factor > max_frame_side) {
+                        &o.render.times, &o.render_times))
+    return bad_option(status);
+  o.fps = (int)fps;
+  o.supersample = (int)supersample;
+  o.jobs = (int)jobs;
+  o.worker_first = (int)worker_first;
+  o.worker_step = (int)worker_step;
+  if ((long)launch.width * o.supersample > max_frame_side ||
+      (long)launch.height * o.supersample > max_frame_side) {
     fprintf(stderr,
             "velk: --size %dx%d --supersample %d: frames of more than %d pixels a side "
             "cannot be drawn\n",
-            launch.width, launch.height, factor, max_frame_side);
-    return 2;
+            launch.width, launch.height, o.supersample, max_frame_side);
+    return bad_option(status);
   }
   launch.fullscreen = full;
   launch.show_dialog = !no_dialog;
-  offline_mode =
-      o_render->count() > 0 || !export_path.empty() || benchmark || capture || frame_count || check;
-  // Without this, an install that lost its data would only say "data/demo3.ogg not found".
-  if (!choose_data_dir(data_dir, argv[0], show_data_files()))
-    fatal_error("No data folder (looked in " + data_folders_tried() +
-                "): reinstall VELK, or give the folder with --data DIR");
+  // The modes exclude one another (the parser refuses two at once).
+  if (frame_count)
+    o.mode = MODE_FRAME_COUNT;
+  else if (!o.frames_dir.empty())
+    o.mode = MODE_FROM_FRAMES;
+  else if (!o.export_path.empty())
+    o.mode = MODE_EXPORT;
+  else if (o_worker->count() > 0)
+    o.mode = MODE_EXPORT_WORKER;
+  else if (o_frames->count() > 0)
+    o.mode = MODE_EXPORT_FRAMES;
+  else if (benchmark)
+    o.mode = MODE_BENCHMARK;
+  else if (check)
+    o.mode = MODE_CHECK_FLASHES;
+  else if (o_render->count() > 0)
+    o.mode = MODE_RENDER;
+  return true;
+}
 
-  if (offline_mode) {
-    launch.show_dialog = false;
-    launch.fullscreen = false;
-    sound_output_choice = SOUND_OFFLINE;
-    if (frame_count)
-      return print_export_frame_count(export_fps);
-    if (!frames_dir.empty())
-      return encode_frame_folder(frames_dir, export_path, export_fps);
-    // Each frame is drawn supersample times larger and averaged down to the chosen size.
-    launch.width *= factor;
-    launch.height *= factor;
-    if (!export_path.empty())
-      return export_video(export_path, export_fps, factor);
-    if (o_frames->count() > 0)
-      return export_frame_range(render.out_dir, first_frame, last_frame, export_fps, factor);
-    if (benchmark)
-      return run_benchmark(csv_path);
-    if (check)
-      return check_flashes(export_fps);
-    return render_frames(render, render_times);
+// The offline modes: the offline sound output and a hidden window, never the dialog.
+int run_offline_mode(const Options &o) {
+  launch.show_dialog = false;
+  launch.fullscreen = false;
+  sound_output_choice = SOUND_OFFLINE;
+  if (o.mode == MODE_FRAME_COUNT)
+    return print_export_frame_count(o.fps);
+  if (o.mode == MODE_FROM_FRAMES)
+    return encode_frame_folder(o.frames_dir, o.export_path, o.fps);
+  // Each frame is drawn supersample times larger and averaged down to the chosen size.
+  launch.width *= o.supersample;
+  launch.height *= o.supersample;
+  switch (o.mode) {
+  case MODE_EXPORT:
+    return export_video(o.export_path, o.fps, o.supersample, o.jobs);
+  case MODE_EXPORT_WORKER:
+    return export_worker(o.worker_first, o.worker_step, o.fps, o.supersample);
+  case MODE_EXPORT_FRAMES:
+    return export_frame_range(o.render.out_dir, o.first_frame, o.last_frame, o.fps, o.supersample);
+  case MODE_BENCHMARK:
+    return run_benchmark(o.csv_path);
+  case MODE_CHECK_FLASHES:
+    return check_flashes(o.fps);
+  default:
+    return render_frames(o.render, o.render_times);
   }
+}
 
-  if (nosound)
+// The live show: the dialog (unless --no-dialog), the pause, the music and the frame loop.
+int run_show(const Options &o) {
+  if (o.nosound)
     sound_output_choice = SOUND_NULL;
-  platform_set_vsync(!no_vsync);
-  adaptive_live = !exact;
+  platform_set_vsync(!o.no_vsync);
+  adaptive_live = !o.exact;
   init_demo();
   start_show(true);
-  if (o_start->count() > 0)
-    seek_demo_time(start_pattern);
+  if (o.start_given)
+    seek_demo_time((float)o.start_pattern);
   frame_loop();
   stop_music();
   destroy_gl_window();
   return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  keep_freed_memory();
+  std::set_new_handler(out_of_memory);
+  install_shell_hooks();
+  Options options;
+  int status = 0;
+  if (!read_options(argc, argv, &options, &status))
+    return status;
+  offline_mode = options.mode != MODE_SHOW;
+  // Without this, an install that lost its data would only say "data/demo3.ogg not found".
+  if (!choose_data_dir(options.data_dir, argv[0], show_data_files()))
+    fatal_error("No data folder (looked in " + data_folders_tried() +
+                "): reinstall VELK, or give the folder with --data DIR");
+  return offline_mode ? run_offline_mode(options) : run_show(options);
 }

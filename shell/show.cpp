@@ -11,7 +11,10 @@
 #include "render/random.h"
 #include "render/state.h"
 #include "scenes/timeline.h"
+#include "shell/setup.h"
 #include "shell/shell.h"
+#include "shell/study.h"
+#include "shell/window_gl.h"
 
 #include <GL/gl.h>
 #include <chrono>
@@ -81,6 +84,16 @@ void force_live_step(int step) {
   live_controller.step = step;
 }
 
+void begin_offline_run() {
+  init_demo();
+  start_show(false);
+}
+
+void end_offline_run() {
+  stop_music();
+  destroy_gl_window();
+}
+
 void draw_live_frame() {
   const auto start = std::chrono::steady_clock::now();
   begin_live_step();
@@ -89,6 +102,8 @@ void draw_live_frame() {
   if (paused)
     demo_srand((unsigned)music_ms_exact() + 1u);
   run_timeline();
+  if (show_study_bar)
+    draw_study_bar(demo_time(), paused);
   if (show_info) {
     int ms = music_ms();
     overlay_step_line = format_adaptive_line(adaptive_step, adaptive_live);

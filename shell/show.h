@@ -4,6 +4,10 @@
 
 // Loading, warm-up and the black frames before the music; the fixed pause only when asked.
 void start_show(bool pause);
+// The offline modes' start and end: the window and the show without the pauses; then the music
+// and the window closed again
+void begin_offline_run();
+void end_offline_run();
 
 // Frames; each checks for GL errors and leaves presenting it to the caller
 void draw_live_frame();             // at the music's position, with overlay and screenshots

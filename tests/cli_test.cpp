@@ -1,6 +1,7 @@
 // The program as a user runs it: options, exit codes, messages, rendered frames, keys.
 #include "tests/fixtures.h"
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <poll.h>
@@ -26,9 +28,8 @@ struct Result {
   std::string output; // stdout and stderr together
 };
 
-// env: assignments for the program's environment, e.g. "PATH=/nowhere".
-Result run(const std::string &args, const std::string &env = "") {
-  std::string cmd = env + " " + VELK_BINARY + " " + args + " 2>&1";
+// A shell command line, its standard output and error together.
+Result run_shell(const std::string &cmd) {
   Result r{-1, ""};
   FILE *p = popen(cmd.c_str(), "r");
   char buf[512];
@@ -37,6 +38,11 @@ Result run(const std::string &args, const std::string &env = "") {
   int status = p ? pclose(p) : -1;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// env: assignments for the program's environment, e.g. "PATH=/nowhere".
+Result run(const std::string &args, const std::string &env = "") {
+  return run_shell(env + " " + VELK_BINARY + " " + args + " 2>&1");
 }
 
 struct Png {
@@ -574,6 +580,67 @@ TEST(Capture, RangesInTwoProcessesMatchOneAndEncodeLikeTheExport) {
   }
 }
 
+// An export drawn by worker processes is the one-process export byte for byte, whether the
+// frames share out evenly or not; and a stopped range capture resumes: frames already written are
+// kept (not drawn again), missing ones and those of another size are drawn.
+TEST(Capture, ParallelExportMatchesOneProcessAndRangesResume) {
+  std::string data = make_fixture_data_dir(10.0);
+  ASSERT_TRUE(write_file(data + "/demo3.ogg", make_sine_ogg(10.0, 440, 0.5)));
+  std::string out = make_temp_dir("jobs");
+  const std::string common = " --fps 3 --data " + data;
+  Result one = run("--export " + out + "/one.mp4 --jobs 1" + common);
+  ASSERT_EQ(one.status, 0) << one.output;
+  const std::vector<unsigned char> single = file_bytes(out + "/one.mp4");
+  ASSERT_GT(single.size(), 1000u);
+  for (int jobs : {2, 4}) {
+    const std::string video = out + "/jobs" + std::to_string(jobs) + ".mp4";
+    Result r = run("--export " + video + " --jobs " + std::to_string(jobs) + common);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(file_bytes(video) == single) << "--jobs " << jobs << " differs from --jobs 1";
+    // One progress line at the end (this is no terminal), not one per worker.
+    size_t lines = 0;
+    for (size_t at = r.output.find("velk: export"); at != std::string::npos;
+         at = r.output.find("velk: export", at + 1))
+      lines++;
+    EXPECT_EQ(lines, 1u) << r.output;
+  }
+  EXPECT_EQ(folder_entries(out), (std::vector<std::string>{"jobs2.mp4", "jobs4.mp4", "one.mp4"}));
+
+  const std::string all = out + "/all", resumed = out + "/resumed";
+  Result r = run("--export-frames 0:11 --out " + all + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = run("--export-frames 0:5 --out " + resumed + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  // A frame of another size in the way, and a mark on a kept one to show it was not drawn again.
+  r = run("--export-frames 8:8 --size 800x600 --out " + resumed + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  const std::string kept = resumed + "/frame_000003.png";
+  std::vector<unsigned char> marked = file_bytes(kept);
+  marked.push_back(0);
+  ASSERT_TRUE(write_file(kept, marked));
+  r = run("--export-frames 0:11 --out " + resumed + common);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("6 of frames 0 to 11 already in"), std::string::npos) << r.output;
+  EXPECT_TRUE(file_bytes(kept) == marked) << "a frame already written was drawn again";
+  std::vector<std::string> names = folder_entries(all);
+  ASSERT_EQ(names.size(), 12u);
+  EXPECT_EQ(folder_entries(resumed), names);
+  for (const std::string &name : names) {
+    if (name != "frame_000003.png") {
+      EXPECT_TRUE(file_bytes(all + "/" + name) == file_bytes(resumed + "/" + name)) << name;
+    }
+  }
+  r = run("--export-frames 0:11 --out " + resumed + common);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("12 of frames 0 to 11 already in"), std::string::npos) << r.output;
+
+  for (const char *args : {"--export x.mp4 --jobs 0", "--export x.mp4 --jobs 1.5",
+                           "--export-frames 0:1 --out /tmp --jobs 2", "--jobs 2"}) {
+    Result bad = run(std::string(args) + common);
+    EXPECT_EQ(bad.status, 2) << args << ": " << bad.output;
+  }
+}
+
 // The music as mono floats at 44.1 kHz, decoded by ffmpeg from any file it reads.
 std::vector<float> decoded_audio(const std::string &path) {
   std::string cmd = "ffmpeg -nostdin -v error -i " + path + " -map 0:a -ac 1 -ar 44100 -f f32le -";
@@ -994,6 +1061,70 @@ std::vector<double> said_times(const std::string &path, const char *what) {
   return times;
 }
 
+// The workers of a parallel export whose command line holds text (the data folder, which is
+// each test's own).
+int workers_running(const std::string &text) {
+  // The bracket keeps the pattern from matching the shell that runs pgrep.
+  Result r = run_shell("pgrep -f -c -- '[-]-export-worker [0-9]+:[0-9]+ .*" + text + "'");
+  return atoi(r.output.c_str());
+}
+
+// A parallel export that fails: its encoder failing, a worker killed, Ctrl+C. Each stops every
+// worker and leaves no file, with a failing status and a message that says what happened.
+TEST(Export, ParallelFailuresStopTheWorkersAndLeaveNoFile) {
+  std::string data = make_fixture_data_dir(60.0);
+  std::string out = make_temp_dir("jobs-fail");
+  const std::string args = "--export " + out + "/show.mp4 --jobs 3 --data " + data;
+
+  std::string bin = make_temp_dir("bin");
+  const std::string script = "#!/bin/sh\nexit 3\n";
+  write_file(bin + "/ffmpeg", std::vector<unsigned char>(script.begin(), script.end()));
+  chmod((bin + "/ffmpeg").c_str(), 0755);
+  Result r = run(args, "PATH=" + bin + ":$PATH");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("ffmpeg failed (exit status 3"), std::string::npos) << r.output;
+  EXPECT_TRUE(folder_entries(out).empty());
+  EXPECT_EQ(workers_running(data), 0);
+
+  auto start = [&]() {
+    pid_t pid = fork();
+    if (pid == 0) {
+      int log = open((out + "/../jobs-fail.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(log, 2);
+      execl(VELK_BINARY, VELK_BINARY, "--export", (out + "/show.mp4").c_str(), "--jobs", "3",
+            "--data", data.c_str(), (char *)nullptr);
+      _exit(127);
+    }
+    // Until the three workers draw.
+    for (int i = 0; i < 300 && workers_running(data) < 3; i++)
+      usleep(100000);
+    sleep(2);
+    return pid;
+  };
+  pid_t pid = start();
+  ASSERT_EQ(workers_running(data), 3);
+  // A worker that dies (here the one drawing frames 1, 4, 7, ...): the export cannot be whole.
+  Result worker = run_shell("pgrep -f -- '[-]-export-worker 1:3 .*" + data + "'");
+  ASSERT_GT(atoi(worker.output.c_str()), 0) << worker.output;
+  kill(atoi(worker.output.c_str()), SIGKILL);
+  int status = 0;
+  ASSERT_TRUE(wait_for_exit(pid, 60, &status)) << "the export kept running without a worker";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(
+      file_text(out + "/../jobs-fail.log").find("the worker drawing frames 1, 4, 7, ... stopped"),
+      std::string::npos)
+      << file_text(out + "/../jobs-fail.log");
+  EXPECT_TRUE(folder_entries(out).empty());
+  EXPECT_EQ(workers_running(data), 0);
+
+  pid = start();
+  kill(pid, SIGINT);
+  ASSERT_TRUE(wait_for_exit(pid, 60, &status)) << "the export kept running after Ctrl+C";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_TRUE(folder_entries(out).empty());
+  EXPECT_EQ(workers_running(data), 0);
+}
+
 // Space, then screenshots and single frames while paused: the clock holds (two shots a second
 // apart are the same picture), a step moves it by 1/60 s and back again to the same picture,
 // Page Down seeks while paused, and Space goes on from where the clock stood.
@@ -1065,6 +1196,144 @@ TEST(Show, PauseHoldsAndStepsByTheFrame) {
   EXPECT_TRUE(shots[0] == shots[1]) << "the picture changed while paused";
   EXPECT_FALSE(shots[0] == shots[2]) << "a step forward did not change the picture";
   EXPECT_TRUE(shots[0] == shots[3]) << "a step forward and back is not the same picture";
+}
+
+// Runs xdotool on the show's window (its pointer commands); the button is let go afterwards.
+void send_pointer(Window window, const std::string &commands) {
+  std::string id = std::to_string(window);
+  std::string cmd = "xdotool windowfocus --sync " + id + " " + commands +
+                    " 2>/dev/null; xdotool mouseup 1 2>/dev/null";
+  (void)!system(cmd.c_str());
+}
+
+// The music's and the timer's seconds of the show's "speed" lines.
+std::vector<std::pair<double, double>> speed_changes(const std::string &path) {
+  std::vector<std::pair<double, double>> changes;
+  FILE *f = fopen(path.c_str(), "r");
+  char line[256];
+  while (f && fgets(line, sizeof line, f)) {
+    const char *open = strchr(line, '('), *timer = strstr(line, "timer ");
+    if (strstr(line, "velk: speed ") && open && timer)
+      changes.push_back({atof(open + 1), atof(timer + 6)});
+  }
+  if (f)
+    fclose(f);
+  return changes;
+}
+
+// The study bar: 't' shows it in the lower letterbox bar; a click on it seeks to the time under
+// the pointer and a drag follows the pointer, while paused; the shot shows the strip of scenes
+// with the playhead at the column clicked, and nothing once 't' hides it again. '-' and '+' set
+// the speed, measured on the timer clock: the music's seconds against the timer's.
+TEST(Show, StudyBarSeeksByTheMouseAndPlaysSlower) {
+  if (!getenv("DISPLAY"))
+    GTEST_SKIP() << "no X display";
+  ShowWindow x;
+  ASSERT_TRUE(x.connected()) << "cannot open the display " << getenv("DISPLAY") << " in 10 s";
+  std::string dir = make_temp_dir("study");
+  const std::string said = dir + "/said.txt";
+  pid_t pid = start_windowed_show(dir, said);
+  std::string why;
+  Window window = x.wait_until_answering(pid, 120, &why);
+  if (!window) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << why;
+  }
+  const size_t size = 54 + 640 * 480 * 3;
+  auto shot = [&](int n) { return dir + "/zrq0000" + std::to_string(n) + ".bmp"; };
+  auto wait_until = [&](auto done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+      usleep(50000);
+    return done();
+  };
+  auto take_shot = [&](int n) {
+    send_keys(window, "s");
+    return wait_until([&] {
+      struct stat st;
+      return stat(shot(n).c_str(), &st) == 0 && (size_t)st.st_size == size;
+    });
+  };
+  auto heard = [&](const char *what, size_t count) {
+    return wait_until([&] { return said_times(said, what).size() >= count; });
+  };
+  auto speeds_heard = [&](size_t count) {
+    return wait_until([&] { return speed_changes(said).size() >= count; });
+  };
+  // The bar's strip spans the width less 13 pixels (2 %) either side for the show's 36 patterns:
+  // column 184 stands at pattern (184.5 - 13) / 614 * 36 = 10.0554, 75.416 s; column 150 at
+  // 8.0619 patterns, 60.464 s (window rows count from the top: 470 is in the lower bar).
+  bool ok = (send_keys(window, "t space"), heard("paused at", 1));
+  ok = ok &&
+       (send_pointer(window, "mousemove --window " + std::to_string(window) + " 184 470 click 1"),
+        heard("seek to", 1)) &&
+       take_shot(0);
+  ok = ok && (send_pointer(window, "mousemove --window " + std::to_string(window) +
+                                       " 60 470 mousedown 1 mousemove --window " +
+                                       std::to_string(window) + " 100 470 mousemove --window " +
+                                       std::to_string(window) + " 150 470 mouseup 1"),
+              heard("released at", 2));
+  ok = ok && (send_keys(window, "t"), take_shot(1));
+  // Playing again: half speed, a quarter, half, and back to the whole.
+  ok = ok && (send_keys(window, "space"), heard("playing from", 1)) &&
+       (send_keys(window, "minus"), speeds_heard(1));
+  usleep(1500000);
+  ok = ok && (send_keys(window, "minus"), speeds_heard(2));
+  usleep(1500000);
+  ok = ok && (send_keys(window, "plus"), speeds_heard(3));
+  usleep(1500000);
+  ok = ok && (send_keys(window, "plus"), speeds_heard(4));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_TRUE(wait_for_exit(pid, 30, &status)) << "the show kept running after SIGTERM";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(ok) << "a key or click had no effect in 60 s; the show said:\n" << file_text(said);
+
+  std::vector<double> seeks = said_times(said, "seek to"),
+                      released = said_times(said, "released at");
+  EXPECT_NEAR(seeks[0], 75.416, 0.005);
+  EXPECT_NEAR(released[1], 60.464, 0.005) << "the drag did not end where the pointer did";
+  EXPECT_NEAR(said_times(said, "playing from")[0], 60.464, 0.005);
+
+  std::vector<std::vector<unsigned char>> shots(2);
+  for (int n = 0; n < 2; n++) {
+    FILE *f = fopen(shot(n).c_str(), "rb");
+    ASSERT_TRUE(f) << shot(n);
+    shots[n].resize(size);
+    ASSERT_EQ(fread(shots[n].data(), 1, size, f), size);
+    fclose(f);
+  }
+  auto pixel = [&](int n, int col, int row) { // row from the bottom, as the BMP stores it
+    const unsigned char *p = &shots[n][54 + (row * 640 + col) * 3];
+    return std::array<int, 3>{p[2], p[1], p[0]};
+  };
+  // Row 6 lies just under the strip (rows 9 to 32): white only where the playhead stands.
+  std::vector<int> white;
+  for (int col = 0; col < 640; col++)
+    if (pixel(0, col, 6) == std::array<int, 3>{255, 255, 255})
+      white.push_back(col);
+  EXPECT_EQ(white, (std::vector<int>{183, 184}));
+  // The strip is lit across its width with the scenes' tones; hidden, the bar is black again.
+  int lit[2] = {0, 0};
+  for (int n = 0; n < 2; n++)
+    for (int col = 13; col < 627; col++)
+      lit[n] += pixel(n, col, 20)[0] + pixel(n, col, 20)[1] + pixel(n, col, 20)[2] > 60;
+  EXPECT_GT(lit[0], 580);
+  EXPECT_EQ(lit[1], 0);
+  EXPECT_NE(pixel(0, 100, 20), pixel(0, 300, 20)) << "the opening and the cross look alike";
+
+  std::vector<std::pair<double, double>> changes = speed_changes(said);
+  ASSERT_EQ(changes.size(), 4u) << file_text(said);
+  const double expected[3] = {0.5, 0.25, 0.5};
+  for (int i = 0; i < 3; i++) {
+    double music = changes[i + 1].first - changes[i].first,
+           timer = changes[i + 1].second - changes[i].second;
+    ASSERT_GT(timer, 1.0);
+    EXPECT_NEAR(music / timer, expected[i], 0.01)
+        << "between speed changes " << i << " and " << i + 1;
+  }
 }
 
 // Xvfb cannot switch the display mode: the show covers the screen and scales its frames.
@@ -1148,6 +1417,41 @@ TEST(Show, SwitchesChangeWhatTheShowDoes) {
     bool played = stat(sound.c_str(), &st) == 0 && st.st_size > 44100;
     EXPECT_EQ(played, c.sound) << what;
   }
+}
+
+// The render farm of tests/render_farm.sh: three hosts in network namespaces reached over SSH by
+// GNU parallel, one of them stopped midway. Every frame comes back, each the one a single process
+// draws, and the video encoded from them has the whole music.
+TEST(Farm, LostHostsFramesAreDrawnElsewhere) {
+  std::string data = make_fixture_data_dir(10.0);
+  ASSERT_TRUE(write_file(data + "/demo3.ogg", make_sine_ogg(10.0, 440, 0.5)));
+  std::string out = make_temp_dir("farm");
+  // The folders go whichever way the test ends (the script removes what it made itself).
+  struct RemovedAtEnd {
+    std::string a, b;
+    ~RemovedAtEnd() {
+      std::filesystem::remove_all(a);
+      std::filesystem::remove_all(b);
+    }
+  } removed{out, data};
+  Result farm = run_shell("bash " VELK_FARM_SCRIPT " " VELK_BINARY " " + data + " " + out +
+                          "/farm 12 10 2>&1");
+  if (farm.status == 77)
+    GTEST_SKIP() << farm.output;
+  ASSERT_EQ(farm.status, 0) << farm.output;
+  printf("%s", file_text(out + "/farm/summary").c_str());
+  Result one = run("--export-frames 0:119 --out " + out + "/one --fps 12 --data " + data);
+  ASSERT_EQ(one.status, 0) << one.output;
+  std::vector<std::string> names = folder_entries(out + "/one");
+  ASSERT_EQ(names.size(), 120u);
+  EXPECT_EQ(folder_entries(out + "/farm/frames"), names);
+  int differ = 0;
+  for (const std::string &name : names)
+    differ += file_bytes(out + "/one/" + name) != file_bytes(out + "/farm/frames/" + name);
+  EXPECT_EQ(differ, 0) << "frames from the farm differ from one process's";
+  const std::string video = out + "/farm/show.mp4";
+  EXPECT_NEAR(stream_duration(video, "v:0"), 10.0, 0.001);
+  EXPECT_NEAR(stream_duration(video, "a:0"), stream_duration(data + "/demo3.ogg", "a:0"), 0.05);
 }
 
 } // namespace

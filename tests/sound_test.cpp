@@ -332,6 +332,58 @@ TEST_P(SoundPlaying, PauseHoldsStepsSeeksAndResumes) {
   EXPECT_GE(sound_time_ms(), before);
 }
 
+// Slower playback: the clock runs at the speed asked for from where it stood (through a pause
+// too), the spectrum is that of the position, and back at full speed it goes on from there.
+TEST_P(SoundPlaying, SlowerSpeedsRunTheClockSlower) {
+  Played played(GetParam());
+  Stream s(GetParam(), 4.0, BIN40, 1.0, false);
+  played.play();
+  follow_clock(played, 4000, false, [](long ms, long) { return ms >= 200; });
+  using clock = std::chrono::steady_clock;
+  auto rate_over = [](int wait_ms) {
+    double ms0 = sound_time_ms_exact();
+    auto t0 = clock::now();
+    sleep_ms(wait_ms);
+    double ms1 = sound_time_ms_exact();
+    double took = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+    return (ms1 - ms0) / took;
+  };
+  const double before = sound_time_ms_exact();
+  sound_set_speed(0.5);
+  EXPECT_EQ(sound_speed(), 0.5);
+  EXPECT_NEAR(sound_time_ms_exact(), before, 50) << "the clock jumped at the change";
+  EXPECT_NEAR(rate_over(400), 0.5, 0.02);
+  float bins[512];
+  sound_spectrum(bins);
+  EXPECT_NEAR(bins[40] / SOUND_SPECTRUM_SCALE, 1.0f, 0.15f);
+  sound_set_paused(true);
+  const double held = sound_time_ms_exact();
+  sleep_ms(100);
+  EXPECT_EQ(sound_time_ms_exact(), held);
+  sound_set_speed(0.25);
+  sound_set_paused(false);
+  EXPECT_NEAR(rate_over(400), 0.25, 0.02);
+  // Back at full speed: on from where the clock stood, at the music's own pace.
+  const double slow = sound_time_ms_exact();
+  sound_set_speed(1);
+  EXPECT_GE(sound_time_ms_exact(), slow - 1) << "the clock ran backwards";
+  auto resumed = clock::now();
+  long last = (long)slow;
+  while (last < slow + 500 && clock::now() - resumed < std::chrono::seconds(10)) {
+    long ms = sound_time_ms();
+    EXPECT_GE(ms, last) << "the clock ran backwards";
+    last = ms;
+    sleep_ms(2);
+  }
+  double took = std::chrono::duration<double, std::milli>(clock::now() - resumed).count();
+  EXPECT_GE(last, slow + 500) << "the clock did not go on at full speed";
+  EXPECT_LT(took, 1000) << "the clock went on too slowly";
+  // Speeds outside 0..1 are not taken.
+  sound_set_speed(2);
+  sound_set_speed(0);
+  EXPECT_EQ(sound_speed(), 1.0);
+}
+
 // Streams with no frames, or fewer than one device buffer, play or end without hanging.
 TEST_P(SoundPlaying, EmptyAndTinyStreamsPlayOrEnd) {
   struct Case {

@@ -277,6 +277,23 @@ int look(const std::string &name, const std::string &path) {
 
 } // namespace
 
+// The recipes are this generator's; the names, their order and the arrays each model carries
+// are the program's list, which the build and the loader read too.
+static void check_recipes_follow_the_list() {
+  struct Listed {
+    const char *name, *extra;
+  };
+#define MODEL_LISTED(name, flags, mesh, extra) {#name, #extra},
+  static const Listed listed[] = {VELK_MODELS(MODEL_LISTED)};
+  for (int i = 0; i < kModelCount; ++i) {
+    const ModelRecipe &r = model_recipes[i];
+    const std::string extra = r.neighbours ? "neighbours" : r.tex_coords ? "tex_coords" : "none";
+    if (listed[i].name != std::string(r.name) || listed[i].extra != extra)
+      fail(std::string("recipe ") + std::to_string(i) + " is " + r.name + " with " + extra +
+           ", but the list of models has " + listed[i].name + " with " + listed[i].extra);
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc == 4 && std::string(argv[1]) == "--look")
     return look(argv[2], argv[3]);
@@ -284,6 +301,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: make_models GEN_DIR OBJ_DIR | --look NAME PNG\n");
     return 2;
   }
+  check_recipes_follow_the_list();
   std::string gen_dir = std::filesystem::absolute(argv[1]).string();
   std::string obj_dir = argv[2];
   std::filesystem::create_directories(gen_dir);

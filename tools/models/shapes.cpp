@@ -203,9 +203,12 @@ TriMesh figure() {
     d = smin(d, sd_round_cone(h, {0, 100, 32}, {0, 95, 34.5f}, 1.2f, 2.2f), 1.5f); // nose
     d = smax(d, -sd_sphere(hm, {4.5f, 100, 35}, 2.6f), 1.5f);                      // eyes
     d = smin(d, sd_ellipsoid(h, {0, 88, 28}, {8, 9, 6}), 4);                       // beard
-    float hair = sd_ellipsoid(h, {0, 98, 19}, {12, 16, 12});
-    hair = smax(hair, h.z - 30 - 0.3f * (h.y - 100), 6); // leaves the face free
-    d = smin(d, hair, 2);
+    // The hair covers the back of the skull and ends behind the face's front, so the face
+    // stands out of it as a rounded form; a hair cut off in a plane around the face would lay a
+    // flat rim about it that reads as a ring.
+    float hair = sd_ellipsoid(h, {0, 99, 18}, {12, 16, 11});
+    hair = smax(hair, h.z - 25 - 0.3f * (h.y - 100), 6);
+    d = smin(d, hair, 3);
     d = smin(d, sd_capsule(h, {0, 76, 21}, {0, 88, 21}, 5.8f), 4); // neck
     // A plain chest under the robe: a bulge standing out of it would hang one more sheet of rays
     // over the front of the figure.
@@ -222,7 +225,9 @@ TriMesh figure() {
     d = smin(d, sd_round_cone(robe, {0, 42, 22}, {0, -101, 21}, 16, 10.5f) / 1.5f, 8);
     return d;
   };
-  return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 40}}, 4), 17958, {}, 3);
+  // The bowed face reaches well forward of the arms: the grid holds all of it, so the face is
+  // not cut off flat at the grid's edge into a disc.
+  return polygonise_to_count(f, grow({{-106, -116, 5}, {106, 116, 60}}, 4), 17958, {}, 3);
 }
 
 // Closed box as 8 corners and 12 outward triangles.
@@ -235,28 +240,44 @@ TriMesh block(Vec3 lo, Vec3 hi) {
   return b;
 }
 
-// A beam whose front edges are chamfered back by `bevel`: 12 corners and 20 outward triangles.
-// Under one normal per triangle the four chamfers each catch their own tone of the mirror, so
-// the beam's front reads as a hewn face with thickness behind it rather than a flat sheet.
-TriMesh bevelled_beam(Vec3 lo, Vec3 hi, float bevel) {
+// A straight beam of hexagonal section: a flat back, two sides and a front hewn into three broad
+// facets, a narrow middle strip between two slopes. Under one normal per triangle each facet
+// catches its own tone of the mirror, so the beam reads as a solid with modelling rather than a
+// flat panel outlined by thin bevels. `place` turns a point of the section (across, depth) at a
+// position along the beam into the model's coordinates; 12 corners and 20 outward triangles.
+TriMesh hewn_beam(float half_width, float back, float front, float slope, float lo, float hi,
+                  Vec3 (*place)(float across, float depth, float along)) {
+  const float w = half_width, third = half_width / 3;
+  const float section[6][2] = {{-w, back},     {w, back},       {w, front - slope},
+                               {third, front}, {-third, front}, {-w, front - slope}};
   TriMesh b;
-  const float xs[4] = {lo.x, hi.x, hi.x, lo.x}, ys[4] = {lo.y, lo.y, hi.y, hi.y};
-  const float in_x[4] = {bevel, -bevel, -bevel, bevel}, in_y[4] = {bevel, bevel, -bevel, -bevel};
-  for (int k = 0; k < 4; ++k) // back
-    b.positions.push_back({xs[k], ys[k], lo.z});
-  for (int k = 0; k < 4; ++k) // where the sides meet the chamfer
-    b.positions.push_back({xs[k], ys[k], hi.z - bevel});
-  for (int k = 0; k < 4; ++k) // the front face, inset
-    b.positions.push_back({xs[k] + in_x[k], ys[k] + in_y[k], hi.z});
-  b.faces = {{0, 3, 2}, {0, 2, 1}, {8, 9, 10}, {8, 10, 11}};
-  for (int k = 0; k < 4; ++k) {
-    int n = (k + 1) % 4;
-    b.faces.push_back({k, n, 4 + n});
-    b.faces.push_back({k, 4 + n, 4 + k});
-    b.faces.push_back({4 + k, 4 + n, 8 + n});
-    b.faces.push_back({4 + k, 8 + n, 8 + k});
+  for (float along : {lo, hi})
+    for (const auto &c : section)
+      b.positions.push_back(place(c[0], c[1], along));
+  for (int k = 0; k < 6; ++k) {
+    int n = (k + 1) % 6;
+    b.faces.push_back({k, n, 6 + n});
+    b.faces.push_back({k, 6 + n, 6 + k});
+  }
+  for (int k = 1; k < 5; ++k) {
+    b.faces.push_back({0, k + 1, k});
+    b.faces.push_back({6, 6 + k, 6 + k + 1});
+  }
+  // The section is convex: every face turns away from the beam's middle.
+  Vec3 middle = place(0, 0.5f * (back + front), 0.5f * (lo + hi));
+  for (auto &f : b.faces) {
+    Vec3 p0 = b.positions[f[0]], p1 = b.positions[f[1]], p2 = b.positions[f[2]];
+    if (dot(cross(p1 - p0, p2 - p0), p0 - middle) < 0)
+      std::swap(f[1], f[2]);
   }
   return b;
+}
+
+Vec3 upright_point(float across, float depth, float along) {
+  return {across, along, depth};
+}
+Vec3 arm_point(float across, float depth, float along) {
+  return {along, 80 + across, depth};
 }
 
 // A plinth whose sides slope in towards its top, as a cut stone base does.
@@ -274,11 +295,12 @@ TriMesh plinth(Vec3 lo, Vec3 hi, float slope) {
 TriMesh cross_beams() {
   TriMesh c;
   constexpr float kBack = -59.6f, kFront = 0.4f;
-  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8));       // footing
-  append_mesh(c, bevelled_beam({-30, -85, kBack}, {30, 160.4f, kFront}, 6)); // upright
-  // The arms reach a little into the upright, so no seam opens where they meet it.
-  append_mesh(c, bevelled_beam({-100, 52, kBack + 3}, {-24, 108, kFront - 2}, 5)); // left arm
-  append_mesh(c, bevelled_beam({24, 52, kBack + 3}, {100, 108, kFront - 2}, 5));   // right arm
+  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8)); // footing
+  append_mesh(c, hewn_beam(30, kBack, kFront, 12, -85, 160.4f, upright_point));
+  // The arms reach into the upright, so no seam opens where they meet it, and stand a little
+  // behind its front, so the upright's facets run on unbroken.
+  append_mesh(c, hewn_beam(28, kBack + 3, kFront - 4, 10, -100, -12, arm_point));
+  append_mesh(c, hewn_beam(28, kBack + 3, kFront - 4, 10, 12, 100, arm_point));
   return c;
 }
 
@@ -288,13 +310,19 @@ TriMesh nero_head() {
   Field f = [](Vec3 p) {
     float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.5f * head(p, 0) + 0.5f * plain;
+    float d = 0.3f * head(p, 0) + 0.7f * plain;
+    // The brow and the nose as convex swellings of their own, so the face reads without folds.
+    d = smin(d, sd_round_cone(p, {0, 0.14f, -0.7f}, {0, -0.22f, -0.86f}, 0.07f, 0.1f), 0.2f);
+    d = smin(d, sd_ellipsoid(p, {0, 0.2f, -0.55f}, {0.5f, 0.14f, 0.2f}), 0.2f);
+    d = smin(d, sd_ellipsoid(p, {0, -0.62f, -0.55f}, {0.22f, 0.16f, 0.16f}), 0.2f); // chin
     float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
     cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
-    d = smin(d, cap, 0.25f);
-    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.4f, 0.46f), 0.15f);
+    d = smin(d, cap, 0.3f);
+    // Wide fillets where the jaw meets the neck and the neck the chest: a tight crease there
+    // mirrors the ground and the stones' feet as a dark line.
+    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.42f, 0.5f), 0.4f);
     // A short draped chest, cut flat underneath, as classical busts are.
-    d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.45f);
+    d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.75f);
     return smax(d, -(p.y + 3.0f), 0.03f);
   };
   TriMesh mesh =
@@ -307,14 +335,21 @@ TriMesh nero_head() {
 
 struct Stone {
   float x, z, half_x, half_z, top, lean;
+  bool dome;
 };
 
-// The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
+// The one light stands high over +x, +z: a side that faces away from it horizontally is left
+// black, and the mirrored head shows the sides of the stones that face it. The tall stone stands
+// on the head's -x side, where the side it turns to the head is lit, as a slab broad across that
+// side, which the head mirrors as a band of stone rather than a thin dark crack; on the +x side the
+// stones are low domes whose surface the head sees from above, sloped enough to catch the light all
+// round. The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
 // -60, on the left): the tall stones stand inside or beyond those rings, the ones under the
 // rings stay low.
 constexpr Stone kStones[] = {
-    {-132, 6, 13, 14, 97, -0.03f}, {-108, -22, 11, 14, -90, 0.05f}, {0, 0, 30, 30, -66, 0.0f},
-    {46, -12, 11, 13, 30, 0.06f},  {70, 26, 10, 12, -30, 0.08f},    {96, 6, 14, 17, -45, -0.05f},
+    {-134, 6, 9, 30, 97, -0.03f, false}, {-108, -22, 11, 14, -90, 0.05f, false},
+    {0, 0, 30, 30, -66, 0.0f, false},    {46, -12, 20, 20, -45, 0.0f, true},
+    {72, 24, 13, 13, -55, 0.0f, true},   {94, 4, 14, 16, -62, 0.0f, true},
 };
 
 TriMesh stones() {
@@ -325,14 +360,21 @@ TriMesh stones() {
       float height = s.top + 100.7f;
       Vec3 q = p - Vec3{s.x, -100.7f, s.z};
       q = rotate_z(q, s.lean);
-      // Tapers towards a rounded top.
-      float along = std::clamp(q.y / height, 0.0f, 1.0f);
-      float taper = 1.0f - 0.3f * along * along;
-      Vec3 r = {q.x / taper, q.y, q.z / taper};
-      float box = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z},
-                               std::min(s.half_x, s.half_z) * 0.45f) *
-                  taper;
-      d = std::min(d, box);
+      float stone;
+      if (s.dome) {
+        // A dome rising from below the ground: its sides slope up at the ground line.
+        float sink = 0.35f * height;
+        stone = sd_ellipsoid(q, {0, -sink, 0}, {s.half_x * 1.25f, height + sink, s.half_z * 1.25f});
+      } else {
+        // Tapers towards a rounded top.
+        float along = std::clamp(q.y / height, 0.0f, 1.0f);
+        float taper = 1.0f - 0.35f * along * along;
+        Vec3 r = {q.x / taper, q.y, q.z / taper};
+        stone = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z},
+                             std::min(s.half_x, s.half_z) * 0.8f) *
+                taper;
+      }
+      d = std::min(d, stone);
     }
     // Weathering: one noise field over the whole row.
     d += 2.2f * fbm(p * 0.06f, 3, 40);
@@ -344,11 +386,14 @@ TriMesh stones() {
 
 TriMesh textured_head() {
   Field f = [](Vec3 p) {
-    // The camera comes close to the face: its sockets and folds are softened a third of the way
-    // to plain forms, so that their light and shade change gently across the triangles.
+    // The camera comes close to the face: its sockets and folds are softened halfway to plain
+    // forms, so that their light and shade change gently across the triangles.
+    // The face is lifted a little towards the light above the camera, so that its lower half
+    // is lit rather than turned to the ground.
+    p = rotate_x(p, -0.2f);
     float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.67f * head(p, 0.04f) + 0.33f * plain;
+    float d = 0.5f * head(p, 0.04f) + 0.5f * plain;
     return smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -0.85f, 0.2f}, 0.3f, 0.3f), 0.12f);
   };
   // A tenth over the usual count, spent evenly by relaxing after the simplification.

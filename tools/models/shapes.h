@@ -3,6 +3,8 @@
 
 #include "mesh.h"
 
+#include "geometry/asset_list.h"
+
 struct ModelRecipe {
   const char *name;
   int vertices;
@@ -13,7 +15,8 @@ struct ModelRecipe {
   Box extent;
 };
 
-constexpr int kModelCount = 10;
+#define MODEL_COUNT_ONE(...) +1
+constexpr int kModelCount = 0 VELK_MODELS(MODEL_COUNT_ONE); // the program's list of models
 // In load order.
 extern const ModelRecipe model_recipes[kModelCount];
 

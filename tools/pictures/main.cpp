@@ -1,6 +1,8 @@
 // Writes the picture files, the two embedded cloud pictures and the review sheet.
 #include "pictures.h"
 
+#include "geometry/asset_list.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,20 +15,11 @@ struct Maker {
   Image (*make)();
 };
 
-// The program loads these names from its data folder; their order here is only the sheet's.
-const Maker kPictures[] = {
-    {"flare1", make_flare1},     {"hiekka", make_hiekka},     {"hiekka2", make_hiekka2},
-    {"desert1", make_desert1},   {"salty", make_salty},       {"taevas", make_taevas},
-    {"taevas2", make_taevas2},   {"taevas3", make_taevas3},   {"freud", make_freud},
-    {"kiss", make_kiss},         {"cranium", make_cranium},   {"gold", make_gold},
-    {"inverse", make_inverse},   {"zarquen", make_zarquen},   {"kurli", make_kurli},
-    {"visu", make_visu},         {"elbee", make_elbee},       {"kivitex", make_kivitex},
-    {"kivialph", make_kivialph}, {"canvas", make_canvas},     {"border", make_border},
-    {"sprite1", make_sprite1},   {"sprite1a", make_sprite1a}, {"sprite2", make_sprite2},
-    {"sprite2a", make_sprite2a}, {"sprite3", make_sprite3},   {"sprite3a", make_sprite3a},
-    {"pallo", make_pallo},       {"sumu", make_sumu},         {"kivi2", make_kivi2},
-    {"enevi", make_enevi},       {"enevi2", make_enevi2},
-};
+// Every picture the program loads from its data folder, from its own list; the order here is
+// only the sheet's.
+#define PICTURE_MAKER(file, ...) {#file, make_##file},
+#define PICTURE_ALPHA_MAKERS(file, alpha, ...) {#file, make_##file}, {#alpha, make_##alpha},
+const Maker kPictures[] = {VELK_PICTURES(PICTURE_MAKER, PICTURE_ALPHA_MAKERS, PICTURE_MAKER)};
 
 Image grey_picture(const std::vector<unsigned char> &bytes, int size) {
   std::vector<float> grey(bytes.size());

@@ -193,26 +193,39 @@ Image make_kiss() {
       // Open eyes on the lid: an almond of white with the iris looking at the other face, the
       // upper lid's lashes dark along its edge and a thinner line below.
       Vec3 e = q - Vec3{0.25f, 0.07f, 0.6f};
-      bool eye_open = false;
+      bool eye_open = false, catch_light = false;
       if (e.z > 0.0f && length(e / Vec3{0.135f, 0.1f, 0.085f}) < 1.12f) {
         float across = clamp01(1.0f - (e.x / 0.12f) * (e.x / 0.12f));
-        float open = 0.05f * std::sqrt(across);
+        float open = 0.065f * std::sqrt(across);
         float upper = 0.012f + open, lower = 0.012f - 0.8f * open;
         if (e.y < upper && e.y > lower && across > 0.0f) {
           eye_open = true;
           Vec3 ball = normalize(q - Vec3{0.25f, 0.07f, 0.56f});
           float gaze =
               std::acos(std::clamp(dot(ball, normalize(Vec3{-0.15f, -0.05f, 1.0f})), -1.0f, 1.0f));
-          albedo = Vec3{0.8f, 0.72f, 0.66f} * (0.75f + 0.25f * across);
-          if (gaze < 0.42f)
-            albedo = his ? Vec3{0.2f, 0.11f, 0.05f} : Vec3{0.24f, 0.15f, 0.07f};
-          if (gaze < 0.18f)
+          albedo = Vec3{0.86f, 0.8f, 0.74f} * (0.75f + 0.25f * across);
+          // Seen from the side the iris is a wide ellipse: a darker ring round a lighter,
+          // fibrous iris, the pupil and one point of the lamp in it.
+          if (gaze < 0.62f) {
+            Vec3 iris = his ? Vec3{0.34f, 0.2f, 0.08f} : Vec3{0.3f, 0.36f, 0.22f};
+            float fibres = 0.8f + 0.2f * std::sin(std::atan2(ball.y, ball.x) * 40.0f);
+            albedo = iris * fibres * (gaze > 0.52f ? 0.45f : 1.0f);
+          }
+          if (gaze < 0.26f)
             albedo = Vec3{0.02f, 0.015f, 0.012f};
+          Vec3 spot = normalize(Vec3{-0.15f, -0.05f, 1.0f} + Vec3{-0.25f, 0.3f, 0.0f});
+          catch_light = std::acos(std::clamp(dot(ball, spot), -1.0f, 1.0f)) < 0.09f;
         }
-        if (std::fabs(e.y - upper) < 0.009f && across > 0.05f)
+        if (std::fabs(e.y - upper - 0.004f) < 0.012f && across > 0.05f)
           albedo = Vec3{0.06f, 0.035f, 0.025f}, eye_open = true; // lashes
         else if (std::fabs(e.y - lower) < 0.004f && across > 0.2f)
           albedo = albedo * 0.55f;
+      }
+      // The lips part along a dark line; the lower lip is fuller and catches more light.
+      float parting = (-0.505f - local.y) / 0.012f;
+      if (part == HeadPart::lips) {
+        albedo = albedo * (local.y < -0.5f ? 1.08f : 0.9f);
+        albedo = albedo * (0.35f + 0.65f * clamp01(std::fabs(parting)));
       }
       Vec3 to_lamp = lamp - h.p;
       float lamp_distance = length(to_lamp);
@@ -230,14 +243,17 @@ Image make_kiss() {
       float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) *
                   clamp01(dot(h.n, back) + 0.6f) * ao;
       Vec3 lamp_light{1.0f, 0.74f, 0.48f}, rim_light{1.0f, 0.7f, 0.45f};
-      c = albedo * (lamp_light * (0.95f * key * falloff) + Vec3{0.07f, 0.035f, 0.03f} * ao) +
+      c = albedo * (lamp_light * (1.45f * key * falloff) + Vec3{0.12f, 0.07f, 0.05f} * ao) +
           albedo * Vec3{0.22f, 0.05f, 0.02f} * (scatter * falloff) + rim_light * (0.35f * rim);
       Vec3 half = normalize(to_lamp - rd);
-      c = c + Vec3{1.0f, 0.85f, 0.7f} * (0.12f * std::pow(std::max(dot(h.n, half), 0.0f), 40.0f) *
+      float shine = part == HeadPart::lips ? 0.3f : 0.12f;
+      c = c + Vec3{1.0f, 0.85f, 0.7f} * (shine * std::pow(std::max(dot(h.n, half), 0.0f), 40.0f) *
                                          sf * (part == HeadPart::hair ? 0.4f : 1.0f));
       // The wet eye catches the lamp in one small point.
       if (eye_open)
         c = c + Vec3{1.0f, 0.92f, 0.8f} * (0.7f * std::pow(std::max(dot(h.n, half), 0.0f), 120.0f));
+      if (catch_light)
+        c = Vec3{0.95f, 0.9f, 0.82f};
     }
     c = c * vignette(u, v, 0.55f);
     return film_grain(c, u, v, 311u, 0.025f);
@@ -319,10 +335,12 @@ Image make_cranium() {
     float nose = smoothstep(1.1f, 0.6f, nx * nx + ny * ny) * smoothstep(0.8f, 0.6f, s.z);
     float cavity = 1.0f - 0.85f * std::max(orbit, nose);
     float porous = 0.92f + 0.08f * fbm3(s * 20.0f, 2, 9u);
-    Vec3 bone = Vec3{0.95f, 0.9f, 0.8f} * porous;
+    // The picture darkens the frame by its own colour (frame times one minus it): a bone that is
+    // a little cool here takes more blue than red away, so the shadow it casts stays warm sepia.
+    Vec3 bone = Vec3{0.8f, 0.86f, 0.96f} * porous;
     float specular = std::pow(std::max(dot(h.n, normalize(key - rd)), 0.0f), 20.0f) * sh;
     return bone * ((0.85f * diffuse + 0.25f) * ao * cavity) +
-           Vec3{1, 1, 1} * (0.12f * specular * cavity);
+           Vec3{0.9f, 0.95f, 1.0f} * (0.12f * specular * cavity);
   });
   return im;
 }

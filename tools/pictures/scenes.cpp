@@ -160,8 +160,7 @@ Image make_desert1() {
   const float shown_aspect = 1.5f * 16.0f / 9.0f;
   Camera cam = make_camera({0.0f, 34.0f, 0.0f}, {0.0f, 26.0f, 100.0f}, 34.0f, shown_aspect);
   Vec3 sun = normalize({-0.8f, 0.42f, 0.4f});
-  fill(im, [&](float u, float v) {
-    Vec3 rd = camera_ray(cam, u, v);
+  auto dunes_at = [&](Vec3 rd) {
     Vec3 sky = desert_sky(rd, sun);
     if (rd.y > 0.08f)
       return sky;
@@ -213,23 +212,47 @@ Image make_desert1() {
     Vec3 c = sand * lit;
     float haze = 1.0f - std::exp(-t / 1400.0f);
     return mix(c, Vec3{0.9f, 0.86f, 0.8f}, haze);
+  };
+  // The scene pans this picture past its ends, where the edge columns are stretched sideways:
+  // towards each side the dunes flatten into an even plain under the same haze, so the stretch
+  // reads as more sand and sky rather than streaks drawn out of single dune crests.
+  auto plain = [&](Vec3 rd) {
+    Vec3 sky = desert_sky(rd, sun);
+    if (rd.y > -0.002f)
+      return sky;
+    float t = (5.0f - cam.eye.y) / rd.y;
+    Vec3 lit =
+        Vec3{1.0f, 0.9f, 0.75f} * (1.25f * std::max(sun.y, 0.0f)) + Vec3{0.5f, 0.6f, 0.8f} * 0.5f;
+    Vec3 c = Vec3{0.93f, 0.7f, 0.45f} * lit;
+    float haze = 1.0f - std::exp(-t / 1400.0f);
+    // Close to the horizon the plain melts into the sky's own colour.
+    return mix(mix(c, Vec3{0.9f, 0.86f, 0.8f}, haze), sky, smoothstep(-0.02f, -0.002f, rd.y));
+  };
+  fill(im, [&](float u, float v) {
+    Vec3 rd = camera_ray(cam, u, v);
+    float edge = smoothstep(0.1f, 0.015f, std::min(u, 1.0f - u));
+    if (edge >= 1.0f)
+      return plain(rd);
+    Vec3 dunes = dunes_at(rd);
+    return edge > 0.0f ? mix(dunes, plain(rd), edge) : dunes;
   });
   return im;
 }
 
 namespace {
 
-// Gold as a ramp of its own colours over the light the ball receives: deep brown-gold in the
-// floor's reflection, warm gold in the body, pale warm gold only in the sun's highlight. The
-// body stays near (185, 130, 52): the hall's glow lifts it by half again, and a lighter gold
-// clips red and green together into lemon yellow.
+// Gold as a ramp of its own colours over the light the ball receives: brown-gold in the floor's
+// reflection, a saturated orange-gold body, pale gold only in the sun's highlight. The darks
+// stay well above black so the dimly lit fish still reads as gold, and the body keeps green
+// at about 0.62 of red: the hall's glow lifts it by half again, and a yellower gold clips red
+// and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
-  const Vec3 stops[5] = {{0.12f, 0.06f, 0.015f},
-                         {0.45f, 0.28f, 0.09f},
-                         {0.73f, 0.51f, 0.2f},
-                         {0.9f, 0.68f, 0.3f},
-                         {1.0f, 0.92f, 0.7f}};
-  const float at[5] = {0.0f, 0.22f, 0.55f, 1.0f, 1.7f};
+  const Vec3 stops[5] = {{0.3f, 0.16f, 0.04f},
+                         {0.6f, 0.37f, 0.09f},
+                         {0.72f, 0.45f, 0.12f},
+                         {0.86f, 0.58f, 0.2f},
+                         {1.0f, 0.9f, 0.62f}};
+  const float at[5] = {0.0f, 0.18f, 0.5f, 1.0f, 1.5f};
   if (light <= at[0])
     return stops[0];
   for (int i = 1; i < 5; ++i)

@@ -51,24 +51,28 @@ Image make_taevas() {
   return im;
 }
 
-// A pale, bright haze: the sun is somewhere behind it and lights it evenly. The dunes add a
-// lens flare and white flashes over this sky, so its brightest part stays near 190 and what
-// is added still reads as light.
+// A pale, luminous haze: the sun is somewhere behind it, warming and brightening a broad area
+// of it. The dunes add a lens flare and white flashes over this sky, so even the sun's side
+// stays under about 215 and what is added still reads as light; veils of thin cloud give the
+// haze a faint structure so it never reads as an even overcast.
 Image make_taevas2() {
   Image im = make_image(kWidth, kHeight);
   fill(im, [](float u, float v) {
     float e = elevation(v);
-    Vec3 sky = gradient3({0.72f, 0.69f, 0.63f}, {0.7f, 0.7f, 0.68f}, {0.6f, 0.65f, 0.74f}, e);
+    Vec3 sky = gradient3({0.84f, 0.78f, 0.68f}, {0.8f, 0.79f, 0.76f}, {0.66f, 0.73f, 0.83f}, e);
     float d = layer_distance(e, 0.7f);
     float veil = fbm_wrap_u(u, d, 4, 5, 0.5f, 111u);
     float fine = fbm_wrap_u(u, d * 3.0f, 10, 3, 0.5f, 112u);
-    float cover = (0.2f + clamp01(0.15f + 0.5f * veil + 0.1f * fine) * zenith_clear(e)) * 0.55f;
-    Vec3 haze{0.75f, 0.72f, 0.67f};
-    Vec3 c = mix(sky, haze, cover);
-    // A warm brightening where the sun hides in the haze.
-    float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 6.0f) *
+    float cover = clamp01(0.25f + 0.9f * veil + 0.25f * fine) * zenith_clear(e);
+    // The veils are brighter than the sky between them where the sun shines through.
+    float glow = std::pow(0.5f + 0.5f * std::cos(2.0f * kPi * (u - 0.3f)), 3.0f) *
                  smoothstep(0.9f, 0.1f, e / (kPi / 2.0f));
-    return c + Vec3{0.05f, 0.035f, 0.0f} * glow;
+    Vec3 veil_colour = mix(Vec3{0.76f, 0.74f, 0.72f}, Vec3{0.86f, 0.8f, 0.68f}, glow);
+    Vec3 c = mix(sky, veil_colour, 0.6f * cover);
+    // Towards the sun the scene brightens the sky by about a third and lays its flare over it:
+    // there the haze is a little deeper and warmer, so the light added still has room.
+    c = c * (1.0f - 0.2f * glow) + Vec3{0.02f, 0.008f, -0.02f} * glow;
+    return Vec3{std::min(c.x, 0.84f), std::min(c.y, 0.8f), std::min(c.z, 0.8f)};
   });
   return im;
 }
