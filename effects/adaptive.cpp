@@ -64,7 +64,8 @@ int zoom_blur_layer_count(int layers, float layer_scale, float *scale) {
   for (int i = 0; i < stride; i++)
     s *= layer_scale;
   *scale = s;
-  return std::max(1, layers / stride);
+  // No layers stay none: the picture alone, which the lightening must not add to.
+  return layers > 0 ? std::max(1, layers / stride) : 0;
 }
 
 int glow_levels() {

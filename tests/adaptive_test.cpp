@@ -128,6 +128,8 @@ TEST(AdaptiveSteps, EachStepLightensAPass) {
     // The fewer layers reach as far as the 24 did.
     EXPECT_NEAR(std::pow(scale, layers[s]), std::pow(1.04f, 24), 1e-4) << s;
     EXPECT_EQ(glow_levels(), glow[s]) << s;
+    EXPECT_EQ(zoom_blur_layer_count(0, 1.04f, &scale), 0) << s;
+    EXPECT_EQ(zoom_blur_layer_count(1, 1.04f, &scale), 1) << s;
   }
   adaptive_step = 0;
 }
