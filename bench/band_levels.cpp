@@ -1,4 +1,5 @@
-// Band energies of a music file as the show sees them (offline clock, 30 fps), per scene.
+// Band energies of a music file as the show sees them (offline clock, 30 fps), per scene, and
+// the desert flight's flare strength frame by frame at 60 fps.
 #include "audio/music.h"
 #include "platform/sound.h"
 
@@ -11,6 +12,11 @@
 namespace {
 
 const double FPS = 30.0;
+const double FLARE_FPS = 60.0; // the flare is judged at the finest rate a viewer's display shows
+// A swing of the flare: a run of frames in which its strength keeps rising (or falling), by at
+// least this much in all; the flare at this strength is a clearly visible disc.
+const float FLARE_SWING = 0.5f;
+const float GRAIN_SWING = 0.1f; // the same for the doubled grain after pattern 26
 const double MS_PER_PATTERN = 7500.0;
 const float GRAIN_CAP = 8.43f; // (0.075 * E1)^2 reaches the grain's cap of 0.4 here
 
@@ -73,6 +79,52 @@ template <class Pick> std::vector<float> select(const std::vector<Frame> &frames
   return out;
 }
 
+// The flare's strength, as the flight draws it from this frame's bass energy.
+float flare_strength(float e0) {
+  float level = 0.3f * e0;
+  return level * level * level;
+}
+
+// Moments (in seconds) at which a swing of at least `swing` completes, within runs of
+// consecutive 60 fps frames (runs apart never share a second).
+std::vector<double> swings_of(const std::vector<std::vector<float>> &runs, float swing) {
+  std::vector<double> out;
+  double t0 = 0;
+  for (const std::vector<float> &run : runs) {
+    size_t from = 0;
+    int dir = 0;
+    for (size_t k = 1; k <= run.size(); k++) {
+      int d = k < run.size() ? (run[k] > run[k - 1] ? 1 : run[k] < run[k - 1] ? -1 : dir) : -dir;
+      if (dir != 0 && d != dir) {
+        if (std::fabs(run[k - 1] - run[from]) >= swing)
+          out.push_back(t0 + (double)(k - 1) / FLARE_FPS);
+        from = k - 1;
+      }
+      dir = d;
+    }
+    t0 += (double)run.size() / FLARE_FPS + 10; // runs apart never share a second
+  }
+  return out;
+}
+
+size_t most_in_a_second(const std::vector<double> &at) {
+  size_t worst = 0;
+  for (size_t i = 0; i < at.size(); i++) {
+    size_t j = i;
+    while (j < at.size() && at[j] < at[i] + 1.0)
+      j++;
+    worst = std::max(worst, j - i);
+  }
+  return worst;
+}
+
+// The grain's strength from the snare band; doubled after pattern 26, as the overlay draws it.
+float grain_strength(float e1, double t) {
+  float e = 0.075f * e1;
+  float g = std::min(e * e, 0.4f);
+  return t > 26 ? 2 * g : g;
+}
+
 const char *mark(bool ok) {
   return ok ? "ok" : "MISSED";
 }
@@ -103,6 +155,24 @@ int main(int argc, char **argv) {
   // Every frame of the show on the offline clock, as --render and --export see them.
   std::vector<Frame> frames;
   const double end_ms = 36 * MS_PER_PATTERN;
+  // The flare at 60 fps, each stretch in which it shows as one run of frames.
+  std::vector<std::vector<float>> flare_runs;
+  bool in_run = false;
+  for (long k = 0; k * 1000.0 / FLARE_FPS < 4 * MS_PER_PATTERN; k++) {
+    double ms = k * 1000.0 / FLARE_FPS;
+    if (!flare_shows(ms / MS_PER_PATTERN)) {
+      in_run = false;
+      continue;
+    }
+    sound_offline_set_ms(ms);
+    float bins[512], bands[4];
+    sound_spectrum(bins);
+    sum_bands(bins, bands);
+    if (!in_run)
+      flare_runs.emplace_back();
+    in_run = true;
+    flare_runs.back().push_back(flare_strength(bands[0]));
+  }
   for (long k = 0; k * 1000.0 / FPS < end_ms; k++) {
     double ms = k * 1000.0 / FPS;
     sound_offline_set_ms(ms);
@@ -110,6 +180,17 @@ int main(int argc, char **argv) {
     sound_spectrum(bins);
     sum_bands(bins, bands);
     frames.push_back({ms / MS_PER_PATTERN, bands[0], bands[1]});
+  }
+  // The doubled grain at 60 fps, from pattern 26 to the end of the climax.
+  std::vector<std::vector<float>> grain_runs(1);
+  for (long k = (long)(26 * MS_PER_PATTERN * FLARE_FPS / 1000);
+       k * 1000.0 / FLARE_FPS < 34 * MS_PER_PATTERN; k++) {
+    double ms = k * 1000.0 / FLARE_FPS;
+    sound_offline_set_ms(ms);
+    float bins[512], bands[4];
+    sound_spectrum(bins);
+    sum_bands(bins, bands);
+    grain_runs[0].push_back(grain_strength(bands[1], ms / MS_PER_PATTERN));
   }
   sound_close();
 
@@ -140,14 +221,20 @@ int main(int argc, char **argv) {
     *v = fr.e0;
     return (fr.t >= 26 && fr.t < 28) || (fr.t >= 30 && fr.t < 32);
   });
-  std::vector<float> flare = select(frames, [](const Frame &fr, float *v) {
-    *v = fr.e0;
-    return flare_shows(fr.t);
-  });
   float g50 = percentile(grain, 50), g95 = percentile(grain, 95);
   double over = share_above(grain, GRAIN_CAP);
   float r50 = percentile(rays, 50);
-  float f10 = percentile(flare, 10), f90 = percentile(flare, 90);
+  std::vector<float> strength, step;
+  for (const std::vector<float> &run : flare_runs) {
+    strength.insert(strength.end(), run.begin(), run.end());
+    for (size_t k = 1; k < run.size(); k++)
+      step.push_back(std::fabs(run[k] - run[k - 1]));
+  }
+  std::vector<double> swings = swings_of(flare_runs, FLARE_SWING);
+  double flare_seconds = (double)strength.size() / FLARE_FPS;
+  double swing_rate = flare_seconds > 0 ? (double)swings.size() / flare_seconds : 0;
+  size_t worst = most_in_a_second(swings);
+  float s50 = percentile(strength, 50), step95 = percentile(step, 95);
   printf("\ngrain, band_energy[1] over patterns 1-34 (%zu frames):\n", grain.size());
   printf("  median %.2f (at least 2.0: %s)\n", g50, mark(g50 >= 2.0f));
   printf("  95th percentile %.2f (at least 5.0: %s)\n", g95, mark(g95 >= 5.0f));
@@ -155,11 +242,29 @@ int main(int argc, char **argv) {
          mark(over <= 0.10));
   printf("rays, band_energy[0] in the silhouette scene (%zu frames):\n", rays.size());
   printf("  median %.2f (at least 3.0: %s)\n", r50, mark(r50 >= 3.0f));
-  printf("flare, band_energy[0] while the desert flight's flare shows (%zu frames):\n",
-         flare.size());
-  printf("  10th percentile %.2f (at most 2.5: %s)\n", f10, mark(f10 <= 2.5f));
-  printf("  90th percentile %.2f (at least 3.3: %s)\n", f90, mark(f90 >= 3.3f));
-  bool all =
-      g50 >= 2.0f && g95 >= 5.0f && over <= 0.10 && r50 >= 3.0f && f10 <= 2.5f && f90 >= 3.3f;
+  // The flare must read as part of the picture and breathe with the music: visible most of the
+  // time, changing little from one frame to the next, and swinging up or down no more often than
+  // a slow breath, well under the four transitions a second at which a flash analysis warns.
+  printf("flare, (0.3 band_energy[0])^3 while the desert flight's flare shows (%zu frames at "
+         "%.0f fps, %.1f s):\n",
+         strength.size(), FLARE_FPS, flare_seconds);
+  printf("  median strength %.2f (at least 0.5: %s)\n", s50, mark(s50 >= 0.5f));
+  printf("  95th percentile of the change between frames %.3f (at most 0.15: %s)\n", step95,
+         mark(step95 <= 0.15f));
+  printf("  swings of %.1f or more: %.2f a second (at most 1.0: %s), at most %zu in any one second "
+         "(at most 2: %s)\n",
+         FLARE_SWING, swing_rate, mark(swing_rate <= 1.0), worst, mark(worst <= 2));
+  // The doubled grain after 26: how often its strength swings by a tenth (a noise layer that
+  // changes the frame's mean by several hundredths). Shown for comparison, not judged here: the
+  // frame's own flash analysis decides, since the picture under the grain sets what a swing does.
+  std::vector<double> grain_swings = swings_of(grain_runs, GRAIN_SWING);
+  double grain_rate = (double)grain_swings.size() / (8 * MS_PER_PATTERN / 1000);
+  size_t grain_worst = most_in_a_second(grain_swings);
+  printf("doubled grain, 2 min((0.075 band_energy[1])^2, 0.4) over patterns 26-34 at %.0f fps:\n",
+         FLARE_FPS);
+  printf("  swings of %.1f or more: %.2f a second, at most %zu in any one second\n", GRAIN_SWING,
+         grain_rate, grain_worst);
+  bool all = g50 >= 2.0f && g95 >= 5.0f && over <= 0.10 && r50 >= 3.0f && s50 >= 0.5f &&
+             step95 <= 0.15f && swing_rate <= 1.0 && worst <= 2;
   return all ? 0 : 3;
 }

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 
 namespace {
@@ -278,6 +280,51 @@ TEST(Measure, BandEnergiesOfSinesAndSilence) {
     EXPECT_EQ(e, 0.0f);
 }
 
+TEST(Measure, ShortTermLoudnessRangeAndWidth) {
+  // Ten seconds of a tone at -20 LUFS, then ten at -30: short-term values read each level
+  // once their window lies inside it, and the range spans the ten LU between them.
+  Stereo two = sine(1000.0, 0.1, 10.0), soft = sine(1000.0, 0.0316, 10.0);
+  two.l.insert(two.l.end(), soft.l.begin(), soft.l.end());
+  two.r.insert(two.r.end(), soft.r.begin(), soft.r.end());
+  const std::vector<double> st = short_term_loudness(two);
+  EXPECT_NEAR(st[50], -20.0, 0.1);  // the window ending at 8 s
+  EXPECT_NEAR(st[150], -30.0, 0.1); // ending at 18 s
+  EXPECT_NEAR(loudness_range(two), 10.0, 0.3);
+  // Identical channels are mono; independent noise on each is wide, its lows made mono below.
+  SpanFigures mono = measure_span(two, 0.0, 10.0);
+  EXPECT_NEAR(mono.correlation, 1.0, 1e-6);
+  EXPECT_LT(mono.side_db, -100.0);
+  Stereo noise = make_stereo(size_t(4.0 * kSampleRate));
+  Rng a = rng_seeded(1), b = rng_seeded(2);
+  for (size_t i = 0; i < noise.l.size(); ++i) {
+    noise.l[i] = 0.3f * rng_bipolar(a);
+    noise.r[i] = 0.3f * rng_bipolar(b);
+  }
+  SpanFigures wide = measure_span(noise, 0.0, 4.0);
+  EXPECT_LT(std::fabs(wide.correlation), 0.05);
+  EXPECT_NEAR(wide.side_db, 0.0, 0.2);
+  // White noise: each band's share follows its width in hertz.
+  EXPECT_NEAR(wide.balance[4], 10.0 * std::log10((22050.0 - 8000.0) / 22050.0), 0.3);
+  EXPECT_NEAR(wide.balance[0], 10.0 * std::log10(150.0 / 22050.0), 0.5);
+}
+
+TEST(Measure, SheetIsAPictureOfTheWholePiece) {
+  const std::string path = ::testing::TempDir() + "music_sheet_test.png";
+  Stereo s = sine(440.0, 0.3, 20.0);
+  ASSERT_TRUE(write_sheet(path, s, {{7.5, true}, {10.0, false}}, 7.5));
+  FILE *f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char head[24];
+  ASSERT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+  std::fclose(f);
+  EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+  const unsigned width =
+      unsigned(head[16]) << 24 | unsigned(head[17]) << 16 | unsigned(head[18]) << 8 | head[19];
+  EXPECT_EQ(width, 80u); // four columns a second
+  EXPECT_FALSE(write_sheet("/nonexistent/dir/sheet.png", s, {}, 7.5));
+  std::remove(path.c_str());
+}
+
 // ---------------------------------------------------------------------------------------------
 // The score
 
@@ -309,6 +356,24 @@ TEST(Score, SectionsTileThePieceAndNotesFitInIt) {
     ASSERT_LT(notes[i].time, kPieceSeconds);
     if (i) {
       ASSERT_LE(notes[i - 1].time, notes[i].time);
+    }
+  }
+}
+
+TEST(Score, TheLowEndStaysClearOfTheFlaresAndTheWindow) {
+  // The flight's flare is the cube of the bass band: no kick may ring into the halves in which
+  // the figure assembles (nor in the beat before, where its tail would), and no
+  // tone below D2 (73 Hz), which would beat inside the 1024-sample analysis window.
+  for (const Note &n : arrange()) {
+    const double p = n.time / kPatternSeconds;
+    const bool kick = n.inst == Inst::Kick || n.inst == Inst::HeavyKick;
+    if (kick) {
+      EXPECT_FALSE((p > 1.9 && p < 2.5) || (p > 2.9 && p < 3.5)) << "kick at pattern " << p;
+    }
+    const bool tonal_low = n.inst == Inst::Bass || n.inst == Inst::HeavyBass ||
+                           n.inst == Inst::Swell || n.inst == Inst::Pad;
+    if (tonal_low) {
+      EXPECT_GE(n.pitch, 38.0f) << inst_name(n.inst) << " at pattern " << p;
     }
   }
 }
@@ -448,6 +513,29 @@ TEST_F(Piece, LowBandCarriesTheHeavySections) {
     return sum / count;
   };
   const double rays = std::min(mean_low(26, 28), mean_low(30, 32));
-  EXPECT_GT(mean_low(2, 4), mean_low(1, 2)); // the kick comes in under the figure
+  // The kick comes in under the figure's moving bars (the bars between its assembling halves).
+  EXPECT_GT(std::min(mean_low(2.5, 3), mean_low(3.5, 4)), mean_low(1, 1.75));
   EXPECT_GT(rays, 1.3 * mean_low(28, 30));
+}
+
+TEST_F(Piece, HasAnArcAWideTopAndAMonoBottom) {
+  auto figures = [&](double p0, double p1) {
+    return measure_span(audio, p0 * kPatternSeconds, p1 * kPatternSeconds);
+  };
+  auto loud = [&](double p0, double p1) { return figures(p0, p1).short_term_median; };
+  // Breakdowns well under the grooves around them; the climax the loudest stretch of all.
+  EXPECT_LT(loud(6.5, 9.5), std::min(loud(4, 6.5), loud(9.5, 11.5)) - 3.0);
+  EXPECT_LT(loud(21.5, 24), std::min(loud(17.5, 21.5), loud(24, 26)) - 3.0);
+  EXPECT_LT(loud(28, 30), std::min(loud(26, 28), loud(30, 32)) - 3.0);
+  const double climax = loud(32, 34);
+  for (const Section &sec : sections())
+    if (sec.start < 32.0) {
+      EXPECT_GT(climax, loud(sec.start, sec.end) + 0.5) << sec.name << " at " << sec.start;
+    }
+  // The heavy sections are wide above and mono below.
+  for (double p : {26.0, 30.0, 32.0}) {
+    SpanFigures f = figures(p, p + 2);
+    EXPECT_LT(f.correlation, 0.9) << "pattern " << p;
+    EXPECT_GT(f.low_correlation, 0.98) << "pattern " << p;
+  }
 }

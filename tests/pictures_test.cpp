@@ -170,13 +170,20 @@ TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
 }
 
 TEST(Pictures, AddedPicturesAreBlackWhereNothingShows) {
-  // Clamped and added: their edge texels stretch over everything outside the picture.
-  for (const char *name : {"flare1", "zarquen", "kurli", "visu", "elbee", "enevi2", "sumu"}) {
-    SCOPED_TRACE(name);
-    Decoded d = decode(name);
+  // Clamped and added: their edge texels stretch over everything outside the picture. The
+  // mist is dim on purpose (the cross's rays stack it), but it must still hold something.
+  struct Added {
+    const char *name;
+    float middle; // the least brightest grey its middle must reach
+  };
+  for (Added a :
+       {Added{"flare1", 0.5f}, Added{"zarquen", 0.5f}, Added{"kurli", 0.5f}, Added{"visu", 0.5f},
+        Added{"elbee", 0.5f}, Added{"enevi2", 0.5f}, Added{"sumu", 0.2f}}) {
+    SCOPED_TRACE(a.name);
+    Decoded d = decode(a.name);
     ASSERT_TRUE(d.ok);
     EXPECT_LE(edge_max(d), 6);
-    EXPECT_GT(max_grey(d, d.width / 4, d.height / 4, 3 * d.width / 4, 3 * d.height / 4), 0.5f);
+    EXPECT_GT(max_grey(d, d.width / 4, d.height / 4, 3 * d.width / 4, 3 * d.height / 4), a.middle);
   }
 }
 

@@ -12,6 +12,7 @@ constexpr Adsr kBassEnv{0.003f, 0.35f, 0.75f, 0.04f};
 constexpr Adsr kPadEnv{0.6f, 1.2f, 0.85f, 1.4f};
 constexpr Adsr kPluckEnv{0.002f, 0.45f, 0.0f, 0.08f};
 constexpr Adsr kLeadEnv{0.02f, 0.5f, 0.7f, 0.3f};
+constexpr Adsr kBellEnv{0.012f, 1.6f, 0.0f, 0.6f};
 
 // Renders one voice: sample(t) gives (left, right) before panning; a short ramp at both ends
 // keeps every voice free of clicks even when its own envelope is abrupt.
@@ -60,10 +61,13 @@ void play_kick(Stereo &out, const Note &n, bool heavy) {
   Rng rng = rng_seeded(n.seed);
   Svf click_f;
   SvfCoef click_c = svf_coef(3500.0f, 0.2f);
-  const float drive = heavy ? 2.6f : 1.6f;
+  // The heavy kick is driven less than it could be: more would spray harmonics into the band the
+  // doubled grain follows.
+  const float drive = heavy ? 1.9f : 1.6f;
   const float norm = 1.0f / std::tanh(drive);
   render(out, n, 0.0004, [&](double t) {
-    double f = heavy ? 44.0 + 150.0 * std::exp(-t / 0.040) : 50.0 + 125.0 * std::exp(-t / 0.030);
+    // The body settles near 55 Hz: lower, it would beat inside the picture's short analysis window.
+    double f = heavy ? 52.0 + 150.0 * std::exp(-t / 0.040) : 56.0 + 125.0 * std::exp(-t / 0.030);
     double hold = heavy ? 0.10 : 0.05;
     double amp = t < hold ? 1.0 : std::exp(-(t - hold) / (heavy ? 0.26 : 0.16));
     float b = std::tanh(drive * float(amp) * osc_sine(body, f)) * norm;
@@ -76,18 +80,23 @@ void play_snare(Stereo &out, const Note &n) {
   Osc tone, tone2;
   Rng rng = rng_seeded(n.seed);
   Svf bp, hp, soft;
-  SvfCoef bp_c = svf_coef(1700.0f, 0.35f), hp_c = svf_coef(4500.0f, 0.1f);
-  // The body's noise stops short of the edge: the snare cracks without hissing.
-  SvfCoef soft_c = svf_coef(3200.0f, 0.0f);
+  // bright 0 is the groove's snare, its crack in the body of the band (1.5 kHz); bright 1 is the
+  // heavy sections' lighter one, whose crack sits higher (3.4 kHz).
+  const float b = std::clamp(n.bright, 0.0f, 1.0f);
+  SvfCoef bp_c = svf_coef(1500.0f + 1900.0f * b, 0.35f + 0.3f * b), hp_c = svf_coef(4500.0f, 0.1f);
+  SvfCoef soft_c = svf_coef(3000.0f + 3000.0f * b, 0.0f);
+  // The light one has almost no body: under the rays its 185 Hz thump would flash the mist,
+  // which follows the bass band, on every backbeat.
+  const float body_level = 0.6f - 0.5f * b, decay = 0.12f - 0.04f * b;
   render(out, n, 0.0005, [&](double t) {
-    double f = 180.0 + 90.0 * std::exp(-t / 0.012);
+    double f = 185.0 + 90.0 * std::exp(-t / 0.012);
     float body =
         (0.7f * osc_sine(tone, f) + 0.3f * osc_sine(tone2, f * 1.62)) * float(std::exp(-t / 0.055));
     float x = rng_bipolar(rng);
     float noise = (1.3f * svf_run(soft, soft_c, svf_run(bp, bp_c, x).band).low +
-                   0.3f * svf_run(hp, hp_c, x).high) *
-                  float(std::exp(-t / 0.12));
-    return mono(0.6f * body + noise);
+                   (0.3f + 0.3f * b) * svf_run(hp, hp_c, x).high) *
+                  float(std::exp(-t / decay));
+    return mono(body_level * body + noise);
   });
 }
 
@@ -144,7 +153,8 @@ void play_boom(Stereo &out, const Note &n) {
   Svf lp;
   SvfCoef lp_c = svf_coef(180.0f, 0.2f);
   render(out, n, 0.001, [&](double t) {
-    double f = 33.0 + 75.0 * std::exp(-t / 0.12);
+    // Settles at 62 Hz, a low drum rather than a sub that would beat in the analysis window.
+    double f = 62.0 + 80.0 * std::exp(-t / 0.12);
     float b = std::tanh(2.0f * osc_sine(body, f)) * float(std::exp(-t / 0.8));
     float rumble = svf_run(lp, lp_c, rng_bipolar(rng)).low * float(std::exp(-t / 0.35));
     return mono(0.8f * b + 0.8f * rumble);
@@ -160,19 +170,21 @@ void play_bass(Stereo &out, const Note &n, bool heavy) {
   const double hz = midi_to_hz(n.pitch);
   const Adsr &env = kBassEnv;
   const float res = heavy ? 0.35f : 0.45f;
-  // The sub octave is felt more than heard; more of it would only swamp the bass band.
-  const float sub_level = 0.55f;
+  // A sine at the fundamental rounds the bottom; a sub octave under it would fall below 70 Hz,
+  // where it beats inside the picture's short analysis window and the flares flicker.
+  const float sub_level = 0.45f;
   SvfCoef c;
   long long i = 0;
   render(out, n, 0.002, [&](double t) {
     if (i++ % 16 == 0) {
       // The heavy bass stays open enough to fill the low band with harmonics, not just a sub.
-      double sweep = (heavy ? 2600.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
-      c = svf_coef(float((heavy ? 520.0 : 240.0) + sweep), res);
+      // The heavy bass's sweep stays under the snare band, so the grain follows the snare, not it.
+      double sweep = (heavy ? 700.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
+      c = svf_coef(float((heavy ? 420.0 : 240.0) + sweep), res);
     }
     float x = 0.5f * (osc_saw(a, hz * 1.003) + osc_saw(b, hz * 0.997));
-    float y = svf_run(f1, c, x).low + sub_level * osc_sine(sub, hz * 0.5);
-    return mono(std::tanh((heavy ? 2.0f : 1.4f) * y) * adsr_level(env, t, n.gate));
+    float y = svf_run(f1, c, x).low + sub_level * osc_sine(sub, hz);
+    return mono(std::tanh((heavy ? 1.6f : 1.4f) * y) * adsr_level(env, t, n.gate));
   });
 }
 
@@ -256,6 +268,40 @@ void play_riser(Stereo &out, const Note &n) {
   });
 }
 
+// A pure sine, no harmonics and nothing below its note: the band energy it gives the picture
+// rises and falls with its envelope alone, smooth from frame to frame.
+void play_swell(Stereo &out, const Note &n) {
+  Osc o;
+  const double hz = midi_to_hz(n.pitch);
+  const double len = std::max(n.gate, 0.2);
+  render(out, n, 0.01, [&](double t) {
+    // In over the first 35 %, a long crest, out over the last 30 %: one breath per note.
+    double x = t / len, a;
+    if (x < 0.35)
+      a = 0.5 - 0.5 * std::cos(kPi * x / 0.35);
+    else if (x < 0.7)
+      a = 1.0;
+    else
+      a = 0.5 + 0.5 * std::cos(kPi * std::min((x - 0.7) / 0.3, 1.0));
+    return mono(float(a) * osc_sine(o, hz));
+  });
+}
+
+void play_bell(Stereo &out, const Note &n) {
+  Osc mod;
+  const double hz = midi_to_hz(n.pitch);
+  const Adsr &env = kBellEnv;
+  render(out, n, 0.012, [&](double t) {
+    // Phase modulation whose depth dies faster than the note: a soft strike that settles into
+    // a near sine, with a faint octave above it.
+    double depth = 1.1 * std::exp(-t / 0.3) + 0.12;
+    double m = depth * osc_sine(mod, hz * 2.0);
+    double ph = 2.0 * kPi * hz * t;
+    float v = float(0.85 * std::sin(ph + m) + 0.15 * std::sin(2.0 * ph));
+    return mono(v * adsr_level(env, t, n.gate));
+  });
+}
+
 } // namespace
 
 double note_length(const Note &n) {
@@ -288,6 +334,10 @@ double note_length(const Note &n) {
     return adsr_length(kLeadEnv, n.gate);
   case Inst::Riser:
     return std::max(n.gate, 0.1);
+  case Inst::Swell:
+    return std::max(n.gate, 0.2);
+  case Inst::Bell:
+    return adsr_length(kBellEnv, n.gate);
   }
   return 0.0;
 }
@@ -322,12 +372,16 @@ void play_note(Stereo &out, const Note &n) {
     return play_lead(out, n);
   case Inst::Riser:
     return play_riser(out, n);
+  case Inst::Swell:
+    return play_swell(out, n);
+  case Inst::Bell:
+    return play_bell(out, n);
   }
 }
 
 const char *inst_name(Inst inst) {
-  static const char *names[kInstCount] = {"kick",     "heavy kick", "snare", "clap", "closed hat",
-                                          "open hat", "crash",      "boom",  "bass", "heavy bass",
-                                          "pad",      "pluck",      "lead",  "riser"};
+  static const char *names[kInstCount] = {
+      "kick", "heavy kick", "snare", "clap",  "closed hat", "open hat", "crash", "boom",
+      "bass", "heavy bass", "pad",   "pluck", "lead",       "riser",    "swell", "bell"};
   return names[int(inst)];
 }

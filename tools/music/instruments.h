@@ -21,11 +21,14 @@ enum class Inst {
   Pluck,
   Lead,
   Riser,
+  Swell, // a pure sine that breathes in and out over its whole gate
+  Bell,  // a soft two-operator bell for counter-lines
 };
-constexpr int kInstCount = int(Inst::Riser) + 1;
+constexpr int kInstCount = int(Inst::Bell) + 1;
 
 // One note: when (seconds from the start), how long the key is held, pitch (MIDI), loudness,
-// stereo place, filter opening (0..1) and the seed of its noise and phases.
+// stereo place, filter opening (0..1; on a snare it moves the crack from the body up to the edge)
+// and the seed of its noise and phases.
 struct Note {
   Inst inst = Inst::Kick;
   double time = 0.0;

@@ -39,15 +39,78 @@ void report_sections(const Stereo &s) {
   }
 }
 
+// How each section measures as a producer reads it: loudness, width, tone.
+void report_mix(const Stereo &s) {
+  std::printf("  loudness range %.1f LU\n", loudness_range(s));
+  std::printf("  section      patterns     short-term LUFS  width: corr  side   <150Hz"
+              "   balance dB:");
+  for (const char *b : kBalanceBands)
+    std::printf(" %8s", b);
+  std::printf("\n  %-11s %29s %12s %6s %8s\n", "", "median  max", "", "dB", "corr");
+  for (const Section &sec : sections()) {
+    SpanFigures f = measure_span(s, sec.start * kPatternSeconds, sec.end * kPatternSeconds);
+    // A stretch shorter than one 3 s window has no short-term loudness of its own.
+    if (f.short_term_max > -200.0)
+      std::printf("  %-11s %5.2f-%5.2f %7.1f %6.1f", sec.name, sec.start, sec.end,
+                  f.short_term_median, f.short_term_max);
+    else
+      std::printf("  %-11s %5.2f-%5.2f %7s %6s", sec.name, sec.start, sec.end, "-", "-");
+    std::printf(" %11.2f %6.1f %8.2f %12s", f.correlation, f.side_db, f.low_correlation, "");
+    for (double b : f.balance)
+      std::printf(" %8.1f", b);
+    std::printf("\n");
+  }
+}
+
+std::vector<SheetMark> sheet_marks() {
+  std::vector<SheetMark> marks;
+  for (const Section &sec : sections())
+    if (sec.start > 0.0)
+      marks.push_back({sec.start * kPatternSeconds, true});
+  for (const Hit &h : hits())
+    marks.push_back({h.at * kPatternSeconds, false});
+  return marks;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: make_music OUT.ogg [--quiet]\n");
+  std::string out_path, sheet_path, measure_path;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quiet") == 0)
+      quiet = true;
+    else if (std::strcmp(argv[i], "--measure") == 0 && i + 1 < argc)
+      measure_path = argv[++i];
+    else if (std::strcmp(argv[i], "--sheet") == 0 && i + 1 < argc)
+      sheet_path = argv[++i];
+    else if (argv[i][0] != '-' && out_path.empty())
+      out_path = argv[i];
+    else
+      out_path.clear(), argc = 0;
+  }
+  if (!measure_path.empty() && out_path.empty()) {
+    // Another rendering of the piece (an older one, say), measured against today's sections.
+    Stereo s;
+    OggInfo info;
+    if (!ogg_read(measure_path, s, info)) {
+      std::fprintf(stderr, "make_music: cannot read %s\n", measure_path.c_str());
+      return 1;
+    }
+    std::printf("make_music: %s: %.2f LUFS, true peak %.2f dBFS\n", measure_path.c_str(),
+                integrated_loudness(s), to_db(true_peak(s)));
+    report_mix(s);
+    if (!sheet_path.empty() && !write_sheet(sheet_path, s, sheet_marks(), kPatternSeconds)) {
+      std::fprintf(stderr, "make_music: cannot write %s\n", sheet_path.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (out_path.empty()) {
+    std::fprintf(stderr, "usage: make_music OUT.ogg [--quiet] [--sheet SHEET.png]\n"
+                         "       make_music --measure IN.ogg [--sheet SHEET.png]\n");
     return 2;
   }
-  const std::string out_path = argv[1];
-  const bool quiet = argc == 3 && std::strcmp(argv[2], "--quiet") == 0;
   const auto t0 = std::chrono::steady_clock::now();
 
   const std::vector<Note> notes = arrange();
@@ -87,6 +150,10 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "make_music: cannot rename %s\n", tmp.c_str());
     return 1;
   }
+  if (!sheet_path.empty() && !write_sheet(sheet_path, decoded, sheet_marks(), kPatternSeconds)) {
+    std::fprintf(stderr, "make_music: cannot write %s\n", sheet_path.c_str());
+    return 1;
+  }
   const double t_total = seconds_since(t0);
   if (quiet)
     return 0;
@@ -99,5 +166,6 @@ int main(int argc, char **argv) {
   std::printf("  decoded file: %.2f LUFS, true peak %.2f dBFS\n", decoded_lufs, decoded_peak_db);
   std::printf("  render %.1f s, master, encode and check %.1f s\n", t_render, t_total - t_render);
   report_sections(decoded);
+  report_mix(decoded);
   return 0;
 }

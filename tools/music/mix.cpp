@@ -10,9 +10,8 @@
 
 namespace {
 
-// The master's tone: the body that the picture's grain follows forward, its edge back.
-constexpr double kBodyLiftDb = 5.0;
-constexpr double kEdgeCutDb = -5.0;
+// Below this the side signal is taken out: kick, bass and booms stay in the middle.
+constexpr float kMonoBelowHz = 120.0f;
 
 // How far each kick pushes the other instruments down, 0..1, frame by frame.
 std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
@@ -139,22 +138,19 @@ MasterReport master(Stereo &mix, double target_lufs, float ceiling) {
   // people will hear.
   const SvfCoef top = svf_coef(15500.0f, 0.3f);
   const double dc = std::exp(-2.0 * kPi * 8.0 / kSampleRate);
-  // A broad lift of the body of snares, claps and synths (two octaves around 1.4 kHz), and a
-  // dip of the edge above it, so that the lift brings the body forward without harshness.
-  const SvfCoef body = svf_coef(1400.0f, 0.3f), edge = svf_coef(3800.0f, 0.3f);
-  const float lift = float(std::pow(10.0, kBodyLiftDb / 20.0) - 1.0) * body.k;
-  const float cut = float(std::pow(10.0, kEdgeCutDb / 20.0) - 1.0) * edge.k;
-  Svf fl1, fl2, fr1, fr2, bl, br, el, er;
+  // The tone is the instruments' own: no master EQ. Only the low end is made mono, so the
+  // reverb's and the wide voices' lows do not smear the kick and bass.
+  const SvfCoef mono_c = svf_coef(kMonoBelowHz, 0.3f);
+  Svf fl1, fl2, fr1, fr2, s1, s2;
   double xl = 0.0, xr = 0.0, yl = 0.0, yr = 0.0;
   for (size_t i = 0; i < mix.l.size(); ++i) {
     yl = double(mix.l[i]) - xl + dc * yl;
     yr = double(mix.r[i]) - xr + dc * yr;
     xl = mix.l[i];
     xr = mix.r[i];
-    float l = float(yl) + lift * svf_run(bl, body, float(yl)).band;
-    float r = float(yr) + lift * svf_run(br, body, float(yr)).band;
-    l += cut * svf_run(el, edge, l).band;
-    r += cut * svf_run(er, edge, r).band;
+    float mid = 0.5f * float(yl + yr);
+    float side = svf_run(s2, mono_c, svf_run(s1, mono_c, 0.5f * float(yl - yr)).high).high;
+    float l = mid + side, r = mid - side;
     mix.l[i] = svf_run(fl2, top, svf_run(fl1, top, l).low).low;
     mix.r[i] = svf_run(fr2, top, svf_run(fr1, top, r).low).low;
   }

@@ -21,9 +21,13 @@ struct Section {
   const char *bass;
   const char *arp;
   const char *lead;
-  float pad;    // pad level, 0 = no pad
-  float bright; // filter opening of pad, bass, pluck and lead, 0..1
-  bool heavy;   // heavy kick and bass (the low band carries the picture)
+  const char *counter; // a bell line above the lead, or empty
+  float pad;           // pad level, 0 = no pad
+  float bright;        // filter opening of pad, bass, pluck and lead, 0..1
+  bool heavy;          // heavy kick and bass (the low band carries the picture)
+  bool light_snare;    // the lighter snare, its crack above the band the doubled grain follows
+  int pad_octave;      // pad and arpeggio moved up by this many octaves
+  float level_db;      // the section's own level, for the arc from breakdown to climax
 };
 
 // A cymbal accent on a moment of the picture: a crash, or a crash with a low boom.
@@ -37,6 +41,7 @@ struct Hit {
 // A build-up that ends on a hit: a noise riser and a snare roll; times in patterns.
 struct Build {
   double riser_start, roll_start, end;
+  bool light; // sixteenths only, and the lighter snare: the doubled grain is on screen
 };
 
 // Where each instrument goes in the mix.
@@ -52,7 +57,7 @@ const std::vector<Section> &sections(); // in time order, covering 0..the end
 const std::vector<Hit> &hits();         // accents
 const std::vector<Build> &builds();     // risers and rolls
 const Channel &channel(Inst inst);      // mix settings of an instrument
-double master_gain(double seconds);     // swell at the start, fade at the end
+double master_gain(double seconds);     // swell at the start, silence guaranteed at the end
 
 // Notation
 int parse_note(const std::string &name);               // "D5", "F#3", "Bb4" -> MIDI; -1 if bad

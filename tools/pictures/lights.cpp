@@ -145,16 +145,20 @@ Image make_pallo() {
 
 Image make_sumu() {
   // Seen through sphere-map coordinates from six capture views at once, so it must change
-  // slowly everywhere: a broad, flat-topped glow with a gentle cloudiness, no steep ramps.
+  // slowly everywhere: a broad plateau with a gentle cloudiness and no steep ramps. Dimmer in
+  // the middle, which a wall of the hall facing the camera samples, and brighter in a wide ring,
+  // which edges and rounded sides sample: the cross's beams and the stone head read as modelled,
+  // and the silhouette's mist sprite glows past the head's outline for the rays to smear. The
+  // cross's rays run down whole columns of it and stack where they fan out, which caps the ring.
   Image im = make_image(256, 256);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
-    float fall = 1.0f - smoothstep(0.2f, 0.98f, p.r);
-    // Dim on the whole, for the rays that stack over one another, with one soft bright middle:
-    // what faces the camera head-on catches it.
-    float i = fall * (0.24f + 0.12f * cloud + 0.05f * wisp) + 0.28f * gauss(p.r * p.r, 0.15f);
+    float ring = smoothstep(0.15f, 0.65f, p.r);
+    float fall = 1.0f - smoothstep(0.8f, 0.99f, p.r);
+    float i = fall * (0.17f + 0.1f * ring) * (0.8f + 0.25f * cloud + 0.1f * wisp) +
+              0.12f * gauss(p.r * p.r, 0.2f);
     return Vec3{1.0f, 0.94f, 0.84f} * i;
   });
   return im;

@@ -284,8 +284,10 @@ Image make_inverse() {
                   normalize({-0.6f, 0.35f, -0.5f}),
                   {1.2f, 0.8f, 0.6f}};
   return sphere_map(env, [](Vec3 c, float facing) {
+    // Inverted, then mostly drained of colour: the pillars read as pale stone with a cool cast.
     Vec3 inv = Vec3{1, 1, 1} - clamp01(c);
-    Vec3 cold{0.55f, 0.78f, 1.0f};
-    return inv * cold * (0.85f + 0.15f * facing);
+    float grey = 0.3f * inv.x + 0.55f * inv.y + 0.15f * inv.z;
+    Vec3 stone = mix(Vec3{grey, grey, grey}, inv, 0.15f) * Vec3{0.96f, 0.95f, 0.97f};
+    return stone * (0.8f + 0.15f * facing);
   });
 }

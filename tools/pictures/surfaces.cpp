@@ -152,7 +152,8 @@ Image make_salty() {
         float g = grain(u, v, size, 36u);
         Surface p;
         p.height = 9.0f * ridge - 7.0f * crack + 2.0f * fine + 1.5f * crust + 0.4f * g;
-        Vec3 white{0.97f, 0.97f, 0.95f}, shade{0.78f, 0.81f, 0.85f};
+        // Salt white held near 215 at most: the white fog and the glow lift it further.
+        Vec3 white{0.84f, 0.84f, 0.82f}, shade{0.7f, 0.72f, 0.75f};
         p.albedo = mix(white, shade, clamp01(0.35f + 0.5f * crust)) * (0.94f + 0.06f * g);
         p.albedo = mix(p.albedo, Vec3{0.42f, 0.43f, 0.46f}, crack * 0.85f);
         p.occlusion = 1.0f - 0.25f * crack;
@@ -173,8 +174,10 @@ Image make_kivitex() {
         float g = grain(u, v, size, 54u);
         Surface p;
         p.height = 10.0f * body + 2.0f * strata - 4.0f * pits + 0.4f * g - 14.0f * open;
-        Vec3 stone{0.64f, 0.57f, 0.48f}, dark{0.42f, 0.38f, 0.34f}, ochre{0.72f, 0.55f, 0.32f};
-        p.albedo = mix(stone, dark, clamp01(0.5f + 0.6f * body)) * (0.9f + 0.15f * g);
+        // Light enough to read against the dusk under a matte light; little grain, which the
+        // sliding texture would turn into crawling noise.
+        Vec3 stone{0.8f, 0.72f, 0.62f}, dark{0.6f, 0.55f, 0.49f}, ochre{0.84f, 0.66f, 0.42f};
+        p.albedo = mix(stone, dark, clamp01(0.5f + 0.5f * body)) * (0.95f + 0.06f * g);
         p.albedo =
             mix(p.albedo, ochre, 0.35f * smoothstep(0.2f, 0.5f, fbm_tiled(u, v, 6, 3, 0.5f, 55u)));
         p.albedo = p.albedo * (1.0f - 0.3f * pits);
