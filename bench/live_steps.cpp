@@ -12,8 +12,8 @@
 #include "shell/show.h"
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -45,8 +45,8 @@ int main(int argc, char **argv) {
   const struct {
     const char *scene;
     double pattern;
-  } moments[] = {{"dunes", 11.2},     {"stones", 14.6}, {"cross", 18.2},
-                 {"pillars", 24.8},   {"silhouette", 26.9}, {"hall", 28.9}};
+  } moments[] = {{"dunes", 11.2},   {"stones", 14.6},     {"cross", 18.2},
+                 {"pillars", 24.8}, {"silhouette", 26.9}, {"hall", 28.9}};
   const int frames = 60; // one second at 60 Hz
   adaptive_live = true;
   printf("%-12s", "scene");
