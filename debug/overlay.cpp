@@ -8,6 +8,7 @@
 #include <cstdio>
 
 int last_overlay_ms = 0;
+std::string overlay_step_line;
 float debug_position[3] = {0, 0, 0};
 void (*overlay_draw_text)(const char *text) = nullptr;
 
@@ -81,6 +82,12 @@ void draw_info_overlay(float time, int ms, bool paused) {
     glScalef(0.025f, 0.025f, 0.025f);
     if (overlay_draw_text)
       overlay_draw_text(lines[i].c_str());
+  }
+  if (!overlay_step_line.empty() && overlay_draw_text) {
+    glLoadIdentity();
+    glTranslatef(0.4f, paused ? 0.125f : 0.1f, 1.0f);
+    glScalef(0.025f, 0.025f, 0.025f);
+    overlay_draw_text(overlay_step_line.c_str());
   }
   if (paused && overlay_draw_text) {
     glLoadIdentity();

@@ -9,6 +9,8 @@ extern int last_overlay_ms; // music position at the previous overlay frame
 extern float debug_position[3];
 extern float debug_yaw;   // Left / Right keys
 extern float debug_pitch; // no key changes it
+// A line above the others (the live show's cost step); none when empty
+extern std::string overlay_step_line;
 // The outline-font text drawing, filled in by the program's top (which owns the font).
 extern void (*overlay_draw_text)(const char *text);
 

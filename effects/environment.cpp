@@ -1,6 +1,7 @@
 // Six views from the reflective object, redrawn as a mirrored sphere-map disc into rt_reflection.
 #include "effects/environment.h"
 #include "base/settings.h"
+#include "effects/adaptive.h"
 #include "effects/quad.h"
 #include "geometry/mesh.h"
 #include "render/apply.h"
@@ -153,7 +154,20 @@ void capture_environment(float time, scene_callback callback, const Camera *view
   for (int k = 0; k < 6; k++)
     capture_view_origin(k, screen_width, screen_height, &origin[k][0], &origin[k][1]);
   const bool apart = origin[1][0] != 0 || origin[1][1] != 0;
+  // Lightened, each frame redraws every second or third view and keeps the rest from the frames
+  // before; a map last drawn for another backdrop, or not in the frame before, is redrawn whole.
+  static scene_callback last_callback = nullptr;
+  static unsigned last_frame = 0;
+  const int groups = 6 / reflection_views_per_frame();
+  const bool whole = groups == 1 || callback != last_callback || adaptive_frame != last_frame + 1;
+  last_callback = callback;
+  last_frame = adaptive_frame;
+  bool due[6];
+  for (int k = 0; k < 6; k++)
+    due[k] = whole || k % groups == (int)(adaptive_frame % groups);
   for (int k = 0; k < 6; k++) {
+    if (!due[k])
+      continue;
     const int x = origin[k][0], y = origin[k][1];
     limit_clears(x, y, 128, 128);
     glViewport(x, y, 128, 128);
@@ -176,6 +190,8 @@ void capture_environment(float time, scene_callback callback, const Camera *view
   }
   if (apart)
     for (int k = 0; k < 6; k++) {
+      if (!due[k])
+        continue;
       bind_texture(rt_cube[k], 0);
       glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, origin[k][0], origin[k][1], 128, 128, 0);
     }

@@ -1,6 +1,7 @@
 // Screen quads, the zoom blur's reduced copies and the glow, all through the window's corner.
 #include "effects/screen.h"
 #include "base/settings.h"
+#include "effects/adaptive.h"
 #include "effects/quad.h"
 #include "render/apply.h"
 #include "render/bind.h"
@@ -93,6 +94,7 @@ void draw_letterbox_image(Texture *texture, float brightness, RenderFlags flags)
 
 void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift_x, float shift_y) {
   open_layer();
+  layers = zoom_blur_layer_count(layers, layer_scale, &layer_scale);
   GLint scissor[4];
   glGetIntegerv(GL_SCISSOR_BOX, scissor);
   copy_screen(target);
@@ -304,8 +306,15 @@ void glow(void (*sample)(), float brightness, RenderFlags flags) {
   open_layer();
   sample();
   // The coarsest glow is the brightest; the t scale of -1 stands the frame's copy upright.
-  for (int i = 0; i < 4; i++)
-    draw_screen_quad(rt_glow[i], 0, 0, 1, 1, -1, 0, brightness * (i + 1) * 0.25f, flags);
+  // Lightened, the finest levels are left out and their share added to the finest one drawn.
+  const int first = 4 - glow_levels();
+  for (int i = first; i < 4; i++) {
+    float share = i + 1;
+    if (i == first)
+      for (int j = 0; j < first; j++)
+        share += j + 1;
+    draw_screen_quad(rt_glow[i], 0, 0, 1, 1, -1, 0, brightness * share * 0.25f, flags);
+  }
   close_layer();
 }
 

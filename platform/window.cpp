@@ -207,6 +207,14 @@ int platform_swap_interval() {
   return SDL_GL_GetSwapInterval();
 }
 
+int platform_refresh_hz() {
+  SDL_DisplayMode mode;
+  int display = sdl_window ? SDL_GetWindowDisplayIndex(sdl_window) : 0;
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0 || mode.refresh_rate <= 0)
+    return 60;
+  return mode.refresh_rate;
+}
+
 bool platform_mode_switched() {
   return mode_switched;
 }

@@ -52,6 +52,7 @@ void platform_swap();            // present the back buffer (scaled to fit, if n
 // Whether windows opened from now on wait for the display's refresh (off until asked)
 void platform_set_vsync(bool on);
 int platform_swap_interval(); // the window's: -1 adaptive, 1 every refresh, 0 none
+int platform_refresh_hz();    // the window's display's refresh rate, 60 when it is not known
 // The largest rectangle x, y, w, h of a width x height picture's aspect centred in the area
 void platform_fit_rect(int width, int height, int area_w, int area_h, int rect[4]);
 void platform_sleep_ms(int ms);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the plain suite under one virtual X display.
-# With --full, also: the install and the Debian package, the full-HD capture, the render farm
+# With --full, also: the install and the Debian package (and its clean-room install), the Wayland
+# run, the full-HD capture, the render farm
 # (three hosts in network namespaces) and the flash check of the show; the suite again with the
 # address and undefined-behaviour sanitizers, with the table of damaged data files; the sound
 # layer's tests and a real-time show under the thread sanitizer; each fuzzer for 30 seconds; the
@@ -22,7 +23,7 @@ if [ -z "$full" ]; then
   echo
   echo "The build and the plain suite passed. The rest (the Debian package, the full-HD capture,"
   echo "the flash check, the sanitizers, the damaged data files, the fuzzers, the soak and the"
-  echo "memory check; about half an hour on two cores): scripts/test.sh --full"
+  echo "memory check; about 25 minutes on 15 cores, longer on two): scripts/test.sh --full"
   exit 0
 fi
 

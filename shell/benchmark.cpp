@@ -4,6 +4,7 @@
 #include "audio/music.h"
 #include "base/base.h"
 #include "base/settings.h"
+#include "effects/adaptive.h"
 #include "effects/screen.h"
 #include "geometry/assets.h"
 #include "platform/window.h"
@@ -169,6 +170,86 @@ LayerCost measure_layer_cost() {
   return {percentile(ms, 0.5), percentile(cpu, 0.5)};
 }
 
+struct LiveFrame {
+  double show_ms;
+  SceneId scene;
+  double ms; // as drawn, presented and finished
+  int step;  // the step it was drawn at
+};
+
+std::string live_csv_path(const std::string &csv) {
+  size_t dot = csv.rfind('.'), slash = csv.rfind('/');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return csv.substr(0, dot) + "-live" + csv.substr(dot);
+  return csv + "-live";
+}
+
+// The show as the live show plays it: each frame at the music position the wall clock has
+// reached since the first (a frame drawn faster than the display's interval waits for it, as a
+// presented one would), drawn at the step the controller chose from the frames before.
+// False when interrupted.
+bool run_live_path(double interval_ms, std::vector<LiveFrame> *frames) {
+  adaptive_live = true;
+  reset_live_steps(interval_ms);
+  const bool tty = isatty(2);
+  const auto start = std::chrono::steady_clock::now();
+  double show_ms = 0;
+  while (show_ms < SHOW_MS) {
+    PlatformEvent event;
+    while (platform_poll_event(&event))
+      if (event.kind == PlatformEvent::QUIT) {
+        adaptive_live = false;
+        return false;
+      }
+    float local;
+    RenderFlags mode;
+    SceneId scene = timeline_select((float)(show_ms / PATTERN_MS), &local, &mode);
+    int step = live_step();
+    double ms;
+    draw_adapted_frame(show_ms, &ms);
+    frames->push_back({show_ms, scene, ms, step});
+    show_ms += std::max(ms, interval_ms);
+    if (tty || show_ms >= SHOW_MS)
+      show_progress("benchmark, live path", (int)(std::min(show_ms, SHOW_MS) / 100),
+                    (int)(SHOW_MS / 100), ms_since(start) / 1000.0, show_ms >= SHOW_MS);
+  }
+  adaptive_live = false;
+  return true;
+}
+
+// Per scene: how many frames were drawn within the interval, and the show time at each step.
+void print_live_row(const char *name, const std::vector<LiveFrame> &frames, double interval_ms) {
+  std::vector<double> ms;
+  int within = 0;
+  double at_step[ADAPTIVE_STEPS] = {};
+  for (size_t i = 0; i < frames.size(); i++) {
+    ms.push_back(frames[i].ms);
+    within += frames[i].ms <= interval_ms;
+    at_step[frames[i].step] += std::max(frames[i].ms, interval_ms) / 1000.0;
+  }
+  std::string steps;
+  for (int s = 0; s < ADAPTIVE_STEPS; s++)
+    if (at_step[s] > 0) {
+      char buf[32];
+      snprintf(buf, sizeof buf, "%s%d: %.1f s", steps.empty() ? "" : ", ", s, at_step[s]);
+      steps += buf;
+    }
+  printf("%-12s %6zu %9.2f %9.2f %8.1f%%  %s\n", name, ms.size(), percentile(ms, 0.5),
+         percentile(ms, 0.95), 100.0 * within / ms.size(), steps.c_str());
+}
+
+bool write_live_csv(const std::string &path, const std::vector<LiveFrame> &frames) {
+  FILE *f = fopen(path.c_str(), "w");
+  if (!f)
+    return false;
+  fprintf(f, "frame,show_s,demo_time,scene,frame_ms,step\n");
+  for (size_t i = 0; i < frames.size(); i++)
+    fprintf(f, "%zu,%.4f,%.5f,%s,%.3f,%d\n", i, frames[i].show_ms / 1000.0,
+            frames[i].show_ms / PATTERN_MS, scene_name(frames[i].scene), frames[i].ms,
+            frames[i].step);
+  return fclose(f) == 0;
+}
+
 } // namespace
 
 int run_benchmark(const std::string &csv_path) {
@@ -218,7 +299,6 @@ int run_benchmark(const std::string &csv_path) {
     if (tty || n + 1 == count)
       show_progress("benchmark", n + 1, count, ms_since(start_frames) / 1000.0, n + 1 == count);
   }
-  end_offline_run();
 
   printf("\n%-12s %6s %9s %9s %9s %8s %9s %7s\n", "scene", "frames", "median", "95th %", "worst",
          "fps", "cpu", "layers");
@@ -237,7 +317,39 @@ int run_benchmark(const std::string &csv_path) {
   printf("(frame times in ms; fps = 1000 / median; cpu = median CPU time of all the process's "
          "threads per frame, in ms; layers = the median frame in fill-limit quads)\n");
 
+  // The live path, against a 60 Hz display's interval.
+  const double interval = 1000.0 / 60;
+  std::vector<LiveFrame> live;
+  if (!run_live_path(interval, &live)) {
+    fprintf(stderr, "%svelk: --benchmark interrupted in the live path\n", tty ? "\n" : "");
+    end_offline_run();
+    return 130;
+  }
+  end_offline_run();
+  printf("\nlive path: the show at the pace it draws, the cost steps on, against a %.1f ms "
+         "interval\n",
+         interval);
+  printf("%-12s %6s %9s %9s %9s  %s\n", "scene", "frames", "median", "95th %", "within",
+         "steps (show time at each)");
+  for (SceneId id : order) {
+    std::vector<LiveFrame> of_scene;
+    for (const LiveFrame &f : live)
+      if (f.scene == id)
+        of_scene.push_back(f);
+    if (!of_scene.empty())
+      print_live_row(scene_name(id), of_scene, interval);
+  }
+  print_live_row("whole show", live, interval);
+  printf("(frame times in ms, drawn, presented and finished; within = frames drawn within the "
+         "interval; steps:");
+  for (int s = 0; s < ADAPTIVE_STEPS; s++)
+    printf(" %d %s%s", s, adaptive_step_name(s), s + 1 < ADAPTIVE_STEPS ? ";" : ")\n");
+
   int status = 0;
+  if (!csv_path.empty() && !write_live_csv(live_csv_path(csv_path), live)) {
+    fprintf(stderr, "velk: --csv: cannot write %s\n", live_csv_path(csv_path).c_str());
+    status = 1;
+  }
   if (!csv_path.empty()) {
     std::string svg = chart_path(csv_path);
     if (!write_csv(csv_path, frames)) {
@@ -247,7 +359,8 @@ int run_benchmark(const std::string &csv_path) {
       fprintf(stderr, "velk: --csv: cannot write %s\n", svg.c_str());
       status = 1;
     } else {
-      printf("frame times: %s, chart: %s\n", csv_path.c_str(), svg.c_str());
+      printf("frame times: %s, chart: %s, live path: %s\n", csv_path.c_str(), svg.c_str(),
+             live_csv_path(csv_path).c_str());
     }
   }
   return status;

@@ -211,7 +211,7 @@ enum Mode {
 // `launch`, where the dialog would put them.
 struct Options {
   Mode mode = MODE_SHOW;
-  bool nosound = false, no_vsync = false;
+  bool nosound = false, no_vsync = false, exact = false;
   bool start_given = false;
   double start_pattern = 0;
   std::string data_dir;
@@ -260,6 +260,10 @@ bool read_options(int argc, char **argv, Options *options, int *status) {
   app.add_flag("--no-vsync", o.no_vsync,
                "Present each frame as soon as it is drawn instead of in step with the "
                "display's refresh (vsync)");
+  app.add_flag("--exact", o.exact,
+               "Draw every frame of the show exactly, even when the renderer cannot keep up "
+               "with the display (the show otherwise lightens its costliest passes while "
+               "frames run late)");
   auto *o_start =
       app.add_option("--start", start_text, "Start the show at this pattern, 0 to 36 (7.5 s each)")
           ->type_name("PATTERN");
@@ -463,6 +467,7 @@ int run_show(const Options &o) {
   if (o.nosound)
     sound_output_choice = SOUND_NULL;
   platform_set_vsync(!o.no_vsync);
+  adaptive_live = !o.exact;
   init_demo();
   start_show(true);
   if (o.start_given)

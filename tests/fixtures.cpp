@@ -81,7 +81,8 @@ bool write_file(const std::string &path, const std::vector<unsigned char> &bytes
   FILE *f = fopen(path.c_str(), "wb");
   if (!f)
     return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  // An empty vector's data may be null, which fwrite must not be given.
+  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return fclose(f) == 0 && ok;
 }
 
