@@ -802,6 +802,25 @@ TEST(Export, FailuresLeaveNoFile) {
 // The show's window on the X display. SDL answers a window manager's ping (_NET_WM_PING) when
 // it reads its events, which the show does in its frame loop only: a window that answers
 // belongs to a show that has loaded, started its music and takes keys.
+// A windowed show under a key test: its process, its window and its folder, with the waits the
+// tests share, each bounded at a minute and cut short when the show ends.
+struct RunningShow {
+  pid_t pid;
+  Window window;
+  std::string dir;
+  static constexpr size_t SHOT_SIZE = 54 + 640 * 480 * 3; // a 640x480 24-bit BMP
+  template <class Done> bool wait_until(Done done) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < deadline &&
+           waitpid(pid, nullptr, WNOHANG) == 0)
+      usleep(50000);
+    return done();
+  }
+  std::string shot(int n) const { return dir + "/zrq0000" + std::to_string(n) + ".bmp"; }
+  // Presses s and waits for screenshot n, a whole 640x480 BMP.
+  bool take_shot(int n) const;
+};
+
 class ShowWindow {
 public:
   ShowWindow() {
@@ -853,6 +872,15 @@ public:
     }
     *why = "no window named VELK answered its events within " + std::to_string(seconds) + " s";
     return 0;
+  }
+  // The same within two minutes; a show that never answers is ended and reaped.
+  Window answering_or_ended(pid_t pid, std::string *why) {
+    Window window = wait_until_answering(pid, 120, why);
+    if (!window) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    return window;
   }
 
 private:
@@ -952,6 +980,14 @@ void send_keys(Window window, const std::string &keys) {
   (void)!system(cmd.c_str());
 }
 
+bool RunningShow::take_shot(int n) const {
+  send_keys(window, "s");
+  return wait_until([&] {
+    struct stat st;
+    return stat(shot(n).c_str(), &st) == 0 && (size_t)st.st_size == SHOT_SIZE;
+  });
+}
+
 // Escape in the show's window, or SIGTERM (which the show takes as the window's close).
 class Show : public ::testing::TestWithParam<const char *> {};
 
@@ -994,12 +1030,9 @@ TEST(Show, OverlayAndBothScreenshots) {
   std::string dir = make_temp_dir("shots");
   pid_t pid = start_windowed_show(dir);
   std::string why;
-  Window window = x.wait_until_answering(pid, 120, &why);
-  if (!window) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+  Window window = x.answering_or_ended(pid, &why);
+  if (!window)
     FAIL() << why;
-  }
   const std::string plain = dir + "/zrq00000.bmp", blurred = dir + "/zrq00001.bmp";
   const size_t size = 54 + 640 * 480 * 3;
   auto complete = [&](const std::string &path) {
@@ -1137,28 +1170,14 @@ TEST(Show, PauseHoldsAndStepsByTheFrame) {
   const std::string said = dir + "/said.txt";
   pid_t pid = start_windowed_show(dir, said);
   std::string why;
-  Window window = x.wait_until_answering(pid, 120, &why);
-  if (!window) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+  Window window = x.answering_or_ended(pid, &why);
+  if (!window)
     FAIL() << why;
-  }
-  const size_t size = 54 + 640 * 480 * 3;
-  auto shot = [&](int n) { return dir + "/zrq0000" + std::to_string(n) + ".bmp"; };
-  auto wait_until = [&](auto done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline &&
-           waitpid(pid, nullptr, WNOHANG) == 0)
-      usleep(50000);
-    return done();
-  };
-  auto take_shot = [&](int n) {
-    send_keys(window, "s");
-    return wait_until([&] {
-      struct stat st;
-      return stat(shot(n).c_str(), &st) == 0 && (size_t)st.st_size == size;
-    });
-  };
+  const RunningShow show{pid, window, dir};
+  const size_t size = RunningShow::SHOT_SIZE;
+  auto shot = [&](int n) { return show.shot(n); };
+  auto wait_until = [&](auto done) { return show.wait_until(done); };
+  auto take_shot = [&](int n) { return show.take_shot(n); };
   auto press_and_hear = [&](const std::string &key, const char *what, size_t count) {
     send_keys(window, key);
     return wait_until([&] { return said_times(said, what).size() >= count; });
@@ -1234,28 +1253,14 @@ TEST(Show, StudyBarSeeksByTheMouseAndPlaysSlower) {
   const std::string said = dir + "/said.txt";
   pid_t pid = start_windowed_show(dir, said);
   std::string why;
-  Window window = x.wait_until_answering(pid, 120, &why);
-  if (!window) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+  Window window = x.answering_or_ended(pid, &why);
+  if (!window)
     FAIL() << why;
-  }
-  const size_t size = 54 + 640 * 480 * 3;
-  auto shot = [&](int n) { return dir + "/zrq0000" + std::to_string(n) + ".bmp"; };
-  auto wait_until = [&](auto done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < deadline &&
-           waitpid(pid, nullptr, WNOHANG) == 0)
-      usleep(50000);
-    return done();
-  };
-  auto take_shot = [&](int n) {
-    send_keys(window, "s");
-    return wait_until([&] {
-      struct stat st;
-      return stat(shot(n).c_str(), &st) == 0 && (size_t)st.st_size == size;
-    });
-  };
+  const RunningShow show{pid, window, dir};
+  const size_t size = RunningShow::SHOT_SIZE;
+  auto shot = [&](int n) { return show.shot(n); };
+  auto wait_until = [&](auto done) { return show.wait_until(done); };
+  auto take_shot = [&](int n) { return show.take_shot(n); };
   auto heard = [&](const char *what, size_t count) {
     return wait_until([&] { return said_times(said, what).size() >= count; });
   };
@@ -1390,10 +1395,8 @@ TEST(Show, SwitchesChangeWhatTheShowDoes) {
       _exit(127);
     }
     std::string why;
-    Window window = x.wait_until_answering(pid, 120, &why);
+    Window window = x.answering_or_ended(pid, &why);
     if (!window) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
       ADD_FAILURE() << what << ": " << why;
       continue;
     }
