@@ -25,7 +25,7 @@ const ModelRecipe model_recipes[kModelCount] = {
     {"jeesus", 8954, 17958, false, true, true, {{-106.0f, -111.5f, 7.0f}, {106.0f, 95.5f, 42.5f}}},
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
-    {"kivet", 3771, 7514, false, true, true, {{-145.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
+    {"kivet", 3771, 7514, false, true, true, {{-150.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
     {"paa", 1853, 3578, true, false, true, {{-28.6f, -36.6f, -38.3f}, {29.9f, 43.1f, 37.3f}}},
     {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
 };
@@ -333,53 +333,76 @@ TriMesh nero_head() {
   return mesh;
 }
 
+// The one light stands high over +x, +z and nothing else lights the stones: a surface is as
+// bright as it faces that light, and one turned away from it is black. The mirrored head shows
+// every side of the stones that faces it, so the stones are shaped to turn lit sides to the head
+// and to the cameras. The cameras circle the head at radius 100 (eye height 55, on the +x side) and
+// 80 (eye height -60, on the -x side): what stands under those rings stays low, and the tall stone
+// stands beyond the low ring.
+enum class StoneShape { slab, boulder, plinth };
+
 struct Stone {
-  float x, z, half_x, half_z, top, lean;
-  bool dome;
+  float x, z, half_x, half_z, top;
+  StoneShape shape;
 };
 
-// The one light stands high over +x, +z: a side that faces away from it horizontally is left
-// black, and the mirrored head shows the sides of the stones that face it. The tall stone stands
-// on the head's -x side, where the side it turns to the head is lit, as a slab broad across that
-// side, which the head mirrors as a band of stone rather than a thin dark crack; on the +x side the
-// stones are low domes whose surface the head sees from above, sloped enough to catch the light all
-// round. The cameras circle the head at radius 100 (eye height 55, on the right) and 80 (eye height
-// -60, on the left): the tall stones stand inside or beyond those rings, the ones under the
-// rings stay low.
 constexpr Stone kStones[] = {
-    {-134, 6, 9, 30, 97, -0.03f, false}, {-108, -22, 11, 14, -90, 0.05f, false},
-    {0, 0, 30, 30, -66, 0.0f, false},    {46, -12, 20, 20, -45, 0.0f, true},
-    {72, 24, 13, 13, -55, 0.0f, true},   {94, 4, 14, 16, -62, 0.0f, true},
+    // The menhir on the head's -x side: a broad face towards the head, turned a little towards
+    // the light and leaning back from it, with crisp edges, so the head mirrors one lit face of
+    // stone and no dark rounded flank beside it.
+    {-133, 4, 14, 24, 97, StoneShape::slab},
+    {-108, -30, 11, 10, -92, StoneShape::boulder},
+    // The plinth under the head, its sides sloping out so that all round they catch the light.
+    {0, 0, 28, 28, -66, StoneShape::plinth},
+    {46, -12, 26, 24, -61, StoneShape::boulder},
+    {75, 22, 18, 17, -69, StoneShape::boulder},
+    {95, 0, 15, 15, -65, StoneShape::boulder},
 };
+
+constexpr float kGround = -100.7f;
+
+float stone_field(const Stone &s, Vec3 p) {
+  const float height = s.top - kGround;
+  Vec3 q = p - Vec3{s.x, kGround, s.z};
+  switch (s.shape) {
+  case StoneShape::slab: {
+    // The face towards +x leans back by 7 degrees and is turned 8 degrees towards +z.
+    Vec3 r = rotate_y(q, 0.14f);
+    float block = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z}, 2.5f);
+    const float lean = 0.123f; // tan 7 degrees
+    float face = (r.x - s.half_x + lean * r.y) / std::sqrt(1 + lean * lean);
+    // The top rounds off over its last sixth.
+    float crown =
+        sd_ellipsoid(r, {0, height * 0.8f, 0}, {s.half_x * 1.6f, height * 0.21f, s.half_z * 1.15f});
+    float d = smax(block, face, 2.0f);
+    return smax(d, std::min(crown, r.y - height * 0.8f), 3.0f);
+  }
+  case StoneShape::plinth: {
+    // Sides sloping 35 degrees off the vertical: the side turned from the light still faces up.
+    float across = std::max(std::fabs(q.x) - s.half_x, std::fabs(q.z) - s.half_z);
+    float spread = 0.7f * (height - q.y);
+    float side = (across - spread) * 0.82f;
+    float d = smax(side, q.y - height, 5.0f);
+    return d;
+  }
+  case StoneShape::boulder:
+  default: {
+    // A broad dome rising out of the ground, little higher than it is wide.
+    float sink = 0.3f * height;
+    return sd_ellipsoid(q, {0, -sink, 0}, {s.half_x, height + sink, s.half_z});
+  }
+  }
+}
 
 TriMesh stones() {
   Field f = [](Vec3 p) {
     float d = 1e9f;
-    for (size_t i = 0; i < std::size(kStones); ++i) {
-      const Stone &s = kStones[i];
-      float height = s.top + 100.7f;
-      Vec3 q = p - Vec3{s.x, -100.7f, s.z};
-      q = rotate_z(q, s.lean);
-      float stone;
-      if (s.dome) {
-        // A dome rising from below the ground: its sides slope up at the ground line.
-        float sink = 0.35f * height;
-        stone = sd_ellipsoid(q, {0, -sink, 0}, {s.half_x * 1.25f, height + sink, s.half_z * 1.25f});
-      } else {
-        // Tapers towards a rounded top.
-        float along = std::clamp(q.y / height, 0.0f, 1.0f);
-        float taper = 1.0f - 0.35f * along * along;
-        Vec3 r = {q.x / taper, q.y, q.z / taper};
-        stone = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z},
-                             std::min(s.half_x, s.half_z) * 0.8f) *
-                taper;
-      }
-      d = std::min(d, stone);
-    }
+    for (const Stone &s : kStones)
+      d = std::min(d, stone_field(s, p));
     // Weathering: one noise field over the whole row.
-    d += 2.2f * fbm(p * 0.06f, 3, 40);
+    d += 1.6f * fbm(p * 0.06f, 3, 40);
     // Rooted: flat underneath.
-    return std::max(d, -(p.y + 100.7f));
+    return std::max(d, -(p.y - kGround));
   };
   return polygonise_to_count(f, grow({{-150, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
 }

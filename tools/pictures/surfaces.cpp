@@ -101,7 +101,9 @@ Image make_hiekka2() {
         float g2 = grain(u * 0.5f, v * 0.5f, size, 22u);
         float lumps = fbm_tiled(u, v, 8, 5, 0.55f, 23u);
         p.height = 4.0f * lumps + 1.2f * g + 0.8f * g2;
-        p.albedo = Vec3{0.74f, 0.6f, 0.42f} * (0.8f + 0.25f * g2 + 0.1f * lumps);
+        // Light enough that the stones' sides, which turn most of their face from the high light,
+        // still read as warm ochre and not as brown.
+        p.albedo = Vec3{0.86f, 0.7f, 0.48f} * (0.8f + 0.25f * g2 + 0.1f * lumps);
         p.occlusion = 1.0f;
         // Two sizes of pebbles; a cell holds one when its number says so.
         // Radii stay under half a cell so that no pebble is clipped by its neighbour's cell.
@@ -119,10 +121,10 @@ Image make_hiekka2() {
             float dome = std::sqrt(1.0f - t * t);
             p.height += (layer == 0 ? 26.0f : 12.0f) * dome;
             on_pebble = true;
-            static const Vec3 stones[4] = {{0.55f, 0.53f, 0.5f},
-                                           {0.48f, 0.36f, 0.26f},
-                                           {0.72f, 0.58f, 0.4f},
-                                           {0.3f, 0.28f, 0.27f}};
+            static const Vec3 stones[4] = {{0.62f, 0.6f, 0.56f},
+                                           {0.56f, 0.42f, 0.3f},
+                                           {0.8f, 0.65f, 0.45f},
+                                           {0.42f, 0.39f, 0.36f}};
             Vec3 base = stones[int(fract(c.id * 13.7f) * 4.0f) & 3];
             float mottle = 0.85f + 0.3f * fbm_tiled(u, v, 32, 2, 0.5f, 27u + layer);
             p.albedo = mix(p.albedo, base * mottle, smoothstep(1.0f, 0.85f, t));
