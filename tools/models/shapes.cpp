@@ -245,11 +245,17 @@ TriMesh block(Vec3 lo, Vec3 hi) {
 // catches its own tone of the mirror, so the beam reads as a solid with modelling rather than a
 // flat panel outlined by thin bevels. `place` turns a point of the section (across, depth) at a
 // position along the beam into the model's coordinates; 12 corners and 20 outward triangles.
-TriMesh hewn_beam(float half_width, float back, float front, float slope, float lo, float hi,
+// The front strip runs from `strip_lo` to `strip_hi` across the beam; the slopes beside it fall
+// back by `slope_lo` and `slope_hi` to the beam's sides.
+struct BeamSection {
+  float half_width, back, front, slope_lo, slope_hi, strip_lo, strip_hi;
+};
+
+TriMesh hewn_beam(const BeamSection &s, float lo, float hi,
                   Vec3 (*place)(float across, float depth, float along)) {
-  const float w = half_width, third = half_width / 3;
-  const float section[6][2] = {{-w, back},     {w, back},       {w, front - slope},
-                               {third, front}, {-third, front}, {-w, front - slope}};
+  const float w = s.half_width, back = s.back, front = s.front;
+  const float section[6][2] = {{-w, back},          {w, back},           {w, front - s.slope_hi},
+                               {s.strip_hi, front}, {s.strip_lo, front}, {-w, front - s.slope_lo}};
   TriMesh b;
   for (float along : {lo, hi})
     for (const auto &c : section)
@@ -295,12 +301,16 @@ TriMesh plinth(Vec3 lo, Vec3 hi, float slope) {
 TriMesh cross_beams() {
   TriMesh c;
   constexpr float kBack = -59.6f, kFront = 0.4f;
-  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 8)); // footing
-  append_mesh(c, hewn_beam(30, kBack, kFront, 12, -85, 160.4f, upright_point));
+  append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 14)); // footing
+  append_mesh(c, hewn_beam({30, kBack, kFront, 12, 12, -10, 10}, -85, 160.4f, upright_point));
   // The arms reach into the upright, so no seam opens where they meet it, and stand a little
-  // behind its front, so the upright's facets run on unbroken.
-  append_mesh(c, hewn_beam(28, kBack + 3, kFront - 4, 10, -100, -12, arm_point));
-  append_mesh(c, hewn_beam(28, kBack + 3, kFront - 4, 10, 12, 100, arm_point));
+  // behind its front, so the upright's facets run on unbroken. Their upper slope is broad and
+  // turned about 45 degrees up, halfway between the front camera and the light above it: under the
+  // shiny light and the mist's sphere map it is the brightest face the cross can show, a lit
+  // ledge along each arm over the narrow front strip and the shaded lower slope.
+  const BeamSection arm = {28, kBack + 3, kFront - 4, 12, 26, -14, 0};
+  append_mesh(c, hewn_beam(arm, -100, -12, arm_point));
+  append_mesh(c, hewn_beam(arm, 12, 100, arm_point));
   return c;
 }
 
