@@ -331,8 +331,10 @@ TriMesh nero_head() {
     // Wide fillets where the jaw meets the neck and the neck the chest: a tight crease there
     // mirrors the ground and the stones' feet as a dark line.
     d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.42f, 0.5f), 0.4f);
-    // A short draped chest, cut flat underneath, as classical busts are.
-    d = smin(d, sd_round_box(p, {0, -2.4f, 0.1f}, {1.05f, 0.62f, 0.55f}, 0.45f), 0.75f);
+    // A short chest, cut flat underneath, as classical busts are. Rounded all over: a flat front
+    // faces the camera that looks at it squarely with dozens of vertices at once, and the glints
+    // on them stack into a white column down the chest.
+    d = smin(d, sd_ellipsoid(p, {0, -2.3f, 0.1f}, {1.1f, 0.8f, 0.72f}), 0.6f);
     return smax(d, -(p.y + 3.0f), 0.03f);
   };
   TriMesh mesh =
