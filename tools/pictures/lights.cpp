@@ -41,10 +41,10 @@ float star_shape(Polar p) {
          alpha_window(p.r);
 }
 
-// The particles' light: cream near 150, not white. A dense stream of them blends up to this
+// The particles' light: cream at half of white, not white. A dense stream of them blends up to this
 // level and the flight's glow adds up to three quarters of it again; sweeping past at white,
 // the streams and the glow they lift flicker over a broad part of the frame.
-const float kSpriteLight = 0.6f;
+const float kSpriteLight = 0.5f;
 
 Image sprite_colour(Vec3 rim, Vec3 core, float (*shape)(float r)) {
   Image im = make_image(64, 64);
