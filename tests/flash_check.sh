@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The photosensitivity check of the real show at 60 fps, as the long tests run it: fails on any
 # range that breaks the general-flash or red-flash rules, on a crash, or on a report that is not
-# whole. The flicker figure is printed with the report; the show does not yet keep every 1/8 s
-# stretch within its bound (the stretches are listed as FAIL flicker lines), so those alone do
-# not fail this test until the pictures and the music under the rays are mended.
+# whole. The flicker figure is printed with the report; one 1/8 s stretch of the show is still
+# over its bound (pattern 3.93, listed as a FAIL flicker line: the flight's horizon, its bright
+# dusk band and the black fogged sand below it, sweeping up through the glow's sample rows), so
+# flicker lines alone do not fail this test until the sky picture is mended.
 #
 #   tests/flash_check.sh VELK DATA_DIR
 set -uo pipefail

@@ -283,5 +283,14 @@ TEST(CloudPictures, EyeDrawingYieldsAFewHundredPoints) {
   EXPECT_GE(n, 300);
   EXPECT_LE(n, 800);
   EXPECT_EQ(b[0], 255);
-  EXPECT_LT(*std::min_element(b, b + 64 * 64), 20); // strokes are black, not grey
+  // The strokes share one dark grey: their points lie at one depth, about twice the distance
+  // of black ones, and few faint edge pixels stray more than twice as far out again.
+  const unsigned char ink = *std::min_element(b, b + 64 * 64);
+  EXPECT_GE(ink, 90);
+  EXPECT_LE(ink, 130);
+  auto distance = [](unsigned char byte) { return 0.85 / (1.0 - byte / 255.0 - 0.15); };
+  int strays = 0;
+  for (int i = 0; i < 64 * 64; ++i)
+    strays += 1.0 - b[i] * 0.00392156862745098 > 0.15 && distance(b[i]) > 2 * distance(ink);
+  EXPECT_LE(strays, n / 20);
 }

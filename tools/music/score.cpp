@@ -176,13 +176,17 @@ const std::map<std::string, std::string> kCounters = {
 struct Kit {
   const char *kick, *snare, *clap, *hats, *open_hats;
   float kick_level = 1.0f;
+  float clap_level = 1.0f;
+  float snare_level = 1.0f;
 };
 
 const std::map<std::string, Kit> kKits = {
     //            kick         snare         clap    hats          open hats
     {"ticks",    {"",          "",           "",     "ticks_soft", ""}},
     {"air",      {"",          "",           "",     "ticks",      "offbeat"}},
-    {"figure",   {"four_out",  "",           "back", "ticks",      ""}},
+    // Under the flight's figure the grain follows the clap's band: at full level each backbeat
+    // lifts the whole frame while the particles sweep across it, and the two together flicker.
+    {"figure",   {"four_out",  "",           "back", "ticks",      "",         1.0f, 0.5f}},
     {"fish",     {"four_gaps", "back",       "",     "ticks",      "offbeat"}},
     {"groove",   {"four_fill", "",           "back", "ticks",      "offbeat"}},
     {"drive",    {"four_fill", "back_ghost", "back", "sixteen",    "offbeat"}},
@@ -190,7 +194,9 @@ const std::map<std::string, Kit> kKits = {
     {"pulse",    {"four",      "",           "back", "ticks",      "offbeat"}},
     // Under the rays the kick sits back in the rolling bass: the rays' mist follows the bass band,
     // and a kick that towers over the bass makes it flash with every beat.
-    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat",  0.5f}},
+    // Its backbeat is softer still: the grain is doubled there, and the bell and the arpeggio
+    // already fill the band it follows, so a full snare on top whitens the frame.
+    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat",  0.5f, 1.0f, 0.7f}},
     {"climax",   {"four_fill", "back_ghost", "",     "sixteen",    "offbeat"}},
     {"half",     {"half",      "",           "back", "ticks",      ""}},
 };
@@ -469,7 +475,9 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       Note n;
       n.inst = d.inst;
       n.time = t0 + double(k) * st;
-      n.gain = (c == 'x' ? 1.0f : 0.55f) * (d.inst == Inst::HeavyKick ? kit.kick_level : 1.0f);
+      n.gain = (c == 'x' ? 1.0f : 0.55f) * (d.inst == Inst::HeavyKick ? kit.kick_level : 1.0f) *
+               (d.inst == Inst::Clap ? kit.clap_level : 1.0f) *
+               (d.inst == Inst::Snare ? kit.snare_level : 1.0f);
       n.pan = d.inst == Inst::ClosedHat ? 0.3f : d.inst == Inst::OpenHat ? -0.3f : 0.0f;
       n.bright = d.inst == Inst::Snare && sec.light_snare ? 1.0f : 0.0f;
       // Where the grain is doubled, the backbeat steps back: a loud one would whiten the frame.

@@ -115,7 +115,11 @@ std::vector<unsigned char> make_cloud_image_b() {
       // Ink is nearly all or nothing: a half-inked edge pixel would pass as a faint sample and
       // become a stray point far out along its ray.
       ink = ink < 0.12f ? ink : smoothstep(0.3f, 0.6f, ink);
-      bytes[size_t(y) * size + x] = (unsigned char)std::lround(255.0f * (1.0f - 0.97f * ink));
+      // A dark grey, not black: its points stand twice as far out as black ones (about 100 to
+      // 145 units), where the backing camera passes them more than half as fast again. Each
+      // ball then sweeps past the lens in a frame or two instead of hundreds hanging huge in
+      // front of it together, which flickers over the bust; the eye ends in finer dots.
+      bytes[size_t(y) * size + x] = (unsigned char)std::lround(255.0f * (1.0f - 0.575f * ink));
     }
   return bytes;
 }

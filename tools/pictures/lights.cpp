@@ -41,11 +41,16 @@ float star_shape(Polar p) {
          alpha_window(p.r);
 }
 
+// The particles' light: cream at half of white, not white. A dense stream of them blends up to this
+// level and the flight's glow adds up to three quarters of it again; sweeping past at white,
+// the streams and the glow they lift flicker over a broad part of the frame.
+const float kSpriteLight = 0.5f;
+
 Image sprite_colour(Vec3 rim, Vec3 core, float (*shape)(float r)) {
   Image im = make_image(64, 64);
   fill(im, [&](float u, float v) {
     Polar p = centred(u, v);
-    return mix(rim, core, shape(p.r));
+    return mix(rim, core, shape(p.r)) * kSpriteLight;
   });
   return im;
 }
@@ -109,7 +114,7 @@ Image make_sprite3() {
   Image im = make_image(64, 64);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
-    return mix(Vec3{0.95f, 0.45f, 0.2f}, Vec3{1.0f, 0.97f, 0.75f}, star_shape(p));
+    return mix(Vec3{0.95f, 0.45f, 0.2f}, Vec3{1.0f, 0.97f, 0.75f}, star_shape(p)) * kSpriteLight;
   });
   return im;
 }
