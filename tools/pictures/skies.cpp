@@ -78,7 +78,8 @@ Image make_taevas2() {
 }
 
 // Dusk. The flight adds a glow and a flare over it and the cross nearly triples it on screen:
-// the brightest band, the horizon, stays under (100, 50, 25) and the sky above goes dark.
+// the brightest band, just above the horizon, stays under (100, 50, 25) and the sky above goes
+// dark.
 Image make_taevas3() {
   Image im = make_image(kWidth, kHeight);
   fill(im, [](float u, float v) {
@@ -100,7 +101,11 @@ Image make_taevas3() {
     Vec3 lit = Vec3{0.38f, 0.2f, 0.085f} * (0.5f + 0.5f * (1.0f - t));
     Vec3 cloud = mix(body, lit, rim);
     float cover = here * smoothstep(0.0f, 0.12f, e) * (0.55f + 0.45f * t) * zenith_clear(e);
-    return mix(sky, cloud, cover * 0.92f);
+    // The lowest band is a quarter darker at the horizon: in the flight the horizon climbs
+    // through the glow's sample rows, and a bright band there between the dark sky and the
+    // black-fogged sand makes those rows flicker as it passes.
+    float low = 1.0f - 0.25f * smoothstep(0.2f, 0.0f, t);
+    return mix(sky, cloud, cover * 0.92f) * low;
   });
   return im;
 }
