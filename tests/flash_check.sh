@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # The photosensitivity check of the real show at 60 fps, as the long tests run it: fails on any
-# range that breaks the general-flash or red-flash rules, on a crash, or on a report that is not
-# whole. The flicker figure is printed with the report; one 1/8 s stretch of the show is still
-# over its bound (pattern 3.93, listed as a FAIL flicker line: the flight's horizon, its bright
-# dusk band and the black fogged sand below it, sweeping up through the glow's sample rows), so
-# flicker lines alone do not fail this test until the sky picture is mended.
+# range that breaks the general-flash or red-flash rules, on any stretch over the flicker bound,
+# on a crash, and on a report that is not whole.
 #
 #   tests/flash_check.sh VELK DATA_DIR
 set -uo pipefail
@@ -22,8 +19,8 @@ if ! grep -q '^velk: the show \(passes\|FAILS\) the flash check' "$log"; then
   echo "flash_check: the report has no verdict line" >&2
   exit 1
 fi
-if grep -q '^FAIL  \(general\|red\)' "$log"; then
-  echo "flash_check: the show breaks the flash rules (the FAIL lines above)" >&2
+if [ "$status" -ne 0 ] || grep -q '^FAIL ' "$log"; then
+  echo "flash_check: the show fails the check (the FAIL lines above)" >&2
   exit 1
 fi
 exit 0
