@@ -397,6 +397,13 @@ TriMesh textured_head() {
     float plain = sd_ellipsoid(h, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(h, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
     float d = 0.75f * head(h, 0) + 0.25f * plain;
+    // Seen from 25 units and more, the face reads by its large forms: a heavy brow over the
+    // sockets (in its shadow under the high light), a straight nose, full lips and chin.
+    d = smin(d, sd_capsule(h, {-0.32f, 0.17f, -0.6f}, {0.32f, 0.17f, -0.6f}, 0.1f), 0.1f);
+    d = smin(d, sd_round_cone(h, {0, 0.12f, -0.74f}, {0, -0.25f, -0.94f}, 0.07f, 0.1f), 0.06f);
+    d = smin(d, sd_ellipsoid(h, {0, -0.5f, -0.72f}, {0.19f, 0.1f, 0.075f}), 0.06f);
+    d = smax(d, -sd_capsule(h, {-0.16f, -0.5f, -0.84f}, {0.16f, -0.5f, -0.84f}, 0.025f), 0.03f);
+    d = smin(d, sd_sphere(h, {0, -0.74f, -0.55f}, 0.16f), 0.1f);
     // The headcloth: a cap over the skull down to a band across the brow, and behind the
     // cheeks a block that flares out towards the shoulders.
     float cap = sd_ellipsoid(h, {0, 0.3f, 0.1f}, {0.78f, 0.86f, 0.94f});
