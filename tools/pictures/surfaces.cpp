@@ -192,32 +192,17 @@ Image make_kivitex() {
 }
 
 Image make_kivialph() {
-  // The head is cut where the alpha is above 0 and the picture is stored as a JPEG, whose
-  // blocks of 8x8 texels each ring a little about their own content. A hole that ended in a
-  // soft foot inside a block would leave specks of stone in it, so every block is either
-  // wholly open (exactly 0, which decodes exactly) or stone kept well above 0 everywhere (its
-  // soft edge then fades to a faint rim at the block's side, not to specks).
-  const int size = 512, block = 8;
-  const float floor = 28.0f / 255.0f;
-  std::vector<float> a(size_t(size) * size);
-  parallel_rows(size, [&](int y) {
-    for (int x = 0; x < size; ++x)
-      a[size_t(y) * size + x] = 1.0f - stone_openness((x + 0.5f) / size, (y + 0.5f) / size);
+  // The head is cut where the alpha is above 0, and the picture is stored as a JPEG, whose 8x8
+  // blocks ring a little about their content. A hole that fell to 0 would be left with specks
+  // of stone where the ringing lifts it (or, cut to whole blocks, with square cores), so the
+  // openings stop at a faint film that the ringing cannot take to 0: they show what lies
+  // behind the head nine parts in ten, with soft round edges.
+  const float film = 28.0f / 255.0f;
+  Image im = make_image(512, 512);
+  fill(im, [film](float u, float v) {
+    float a = std::max(1.0f - stone_openness(u, v), film);
+    return Vec3{a, a, a};
   });
-  Image im = make_image(size, size);
-  for (int by = 0; by < size; by += block)
-    for (int bx = 0; bx < size; bx += block) {
-      float most = 0.0f;
-      for (int y = by; y < by + block; ++y)
-        for (int x = bx; x < bx + block; ++x)
-          most = std::max(most, a[size_t(y) * size + x]);
-      bool open = most < 0.35f;
-      for (int y = by; y < by + block; ++y)
-        for (int x = bx; x < bx + block; ++x) {
-          float value = open ? 0.0f : std::max(a[size_t(y) * size + x], floor);
-          at(im, x, y) = Vec3{value, value, value};
-        }
-    }
   return im;
 }
 
