@@ -390,7 +390,7 @@ TriMesh textured_head() {
     // forms, so that their light and shade change gently across the triangles.
     // The face is lifted a little towards the light above the camera, so that its lower half
     // is lit rather than turned to the ground.
-    p = rotate_x(p, -0.2f);
+    p = rotate_x(p, -0.4f);
     float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
     float d = 0.5f * head(p, 0.04f) + 0.5f * plain;
