@@ -167,6 +167,13 @@ TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
   float share = float(open) / (holes.width * holes.height);
   EXPECT_GT(share, 0.03f);
   EXPECT_LT(share, 0.4f);
+  // The head is cut where alpha > 0, and the JPEG rings about every edge: an opening that fell
+  // to 0 would decode with texels of 1 to 7 in it, specks of stone. The openings stop above that.
+  int lowest = 255;
+  for (int y = 0; y < holes.height; ++y)
+    for (int x = 0; x < holes.width; ++x)
+      lowest = std::min(lowest, holes.at(x, y, 0));
+  EXPECT_GE(lowest, 8);
 }
 
 TEST(Pictures, AddedPicturesAreBlackWhereNothingShows) {

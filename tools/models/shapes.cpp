@@ -26,7 +26,7 @@ const ModelRecipe model_recipes[kModelCount] = {
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-150.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
-    {"paa", 1853, 3578, true, false, true, {{-28.6f, -36.6f, -38.3f}, {29.9f, 43.1f, 37.3f}}},
+    {"paa", 1853, 3578, true, false, true, {{-28.6f, -36.6f, -35.0f}, {29.9f, 43.1f, 40.6f}}},
     {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
 };
 
@@ -425,15 +425,16 @@ TriMesh textured_head() {
     // forms, so that their light and shade change gently across the triangles.
     // The face is lifted a little towards the light above the camera, so that its lower half
     // is lit rather than turned to the ground.
-    p = rotate_x(p, -0.2f);
+    p = rotate_x(p, -0.4f);
     float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
     float d = 0.5f * head(p, 0.04f) + 0.5f * plain;
     return smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -0.85f, 0.2f}, 0.3f, 0.3f), 0.12f);
   };
-  // A tenth over the usual count, spent evenly by relaxing after the simplification.
-  TriMesh mesh =
-      polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f), 3900, {}, 3);
+  // A tenth over the usual count, polygonised at about that count and not simplified further:
+  // the softened sockets would lose their triangles first and light in broad straight patches.
+  TriMesh mesh = polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f),
+                                     3900, {}, 3, 1);
   relax(mesh, f, 3);
   return mesh;
 }

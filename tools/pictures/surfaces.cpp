@@ -2,7 +2,9 @@
 #include "noise.h"
 #include "pictures.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -169,30 +171,38 @@ Image make_kivitex() {
   return shade_tiled(
       size,
       [](float u, float v) {
+        // The picture slides across the head by four widths a pattern and is drawn without
+        // mipmaps, two or three texels to a pixel: nothing in it is finer than about sixteen
+        // texels, or it would crawl. A pale limestone with broad soft clouds, faint bedding and
+        // a few shallow pits; the rims of the openings sink and darken a little.
         float open = stone_openness(u, v);
-        float body = fbm_tiled(u, v, 4, 6, 0.55f, 51u);
+        float body = fbm_tiled(u, v, 4, 4, 0.5f, 51u);
         float strata = std::sin(2.0f * kPi * (7.0f * v + 0.8f * fbm_tiled(u, v, 2, 3, 0.5f, 52u)));
-        float pits = smoothstep(0.55f, 0.8f, fbm_tiled(u, v, 24, 3, 0.5f, 53u));
-        float g = grain(u, v, size, 54u);
+        float pits = smoothstep(0.5f, 0.85f, fbm_tiled(u, v, 12, 2, 0.5f, 53u));
+        float mottle = fbm_tiled(u, v, 8, 2, 0.5f, 54u);
         Surface p;
-        p.height = 10.0f * body + 2.0f * strata - 4.0f * pits + 0.4f * g - 14.0f * open;
-        // Light enough to read against the dusk under a matte light; little grain, which the
-        // sliding texture would turn into crawling noise.
-        Vec3 stone{0.8f, 0.72f, 0.62f}, dark{0.6f, 0.55f, 0.49f}, ochre{0.84f, 0.66f, 0.42f};
-        p.albedo = mix(stone, dark, clamp01(0.5f + 0.5f * body)) * (0.95f + 0.06f * g);
+        p.height = 7.0f * body + 1.2f * strata - 2.5f * pits - 10.0f * open;
+        Vec3 stone{0.86f, 0.8f, 0.7f}, shade{0.74f, 0.69f, 0.62f}, ochre{0.88f, 0.72f, 0.5f};
+        p.albedo = mix(stone, shade, clamp01(0.5f + 0.5f * body)) * (0.96f + 0.05f * mottle);
         p.albedo =
-            mix(p.albedo, ochre, 0.35f * smoothstep(0.2f, 0.5f, fbm_tiled(u, v, 6, 3, 0.5f, 55u)));
-        p.albedo = p.albedo * (1.0f - 0.3f * pits);
-        p.occlusion = 1.0f - 0.8f * open;
+            mix(p.albedo, ochre, 0.3f * smoothstep(0.2f, 0.5f, fbm_tiled(u, v, 6, 2, 0.5f, 55u)));
+        p.albedo = p.albedo * (1.0f - 0.15f * pits);
+        p.occlusion = 1.0f - 0.6f * open;
         return p;
       },
-      {0.6f, 0.55f, 0.6f}, 0.35f);
+      {0.6f, 0.55f, 0.6f}, 0.45f);
 }
 
 Image make_kivialph() {
+  // The head is cut where the alpha is above 0, and the picture is stored as a JPEG, whose 8x8
+  // blocks ring a little about their content. A hole that fell to 0 would be left with specks
+  // of stone where the ringing lifts it (or, cut to whole blocks, with square cores), so the
+  // openings stop at a faint film that the ringing cannot take to 0: they show what lies
+  // behind the head nine parts in ten, with soft round edges.
+  const float film = 28.0f / 255.0f;
   Image im = make_image(512, 512);
-  fill(im, [](float u, float v) {
-    float a = 1.0f - stone_openness(u, v);
+  fill(im, [film](float u, float v) {
+    float a = std::max(1.0f - stone_openness(u, v), film);
     return Vec3{a, a, a};
   });
   return im;
