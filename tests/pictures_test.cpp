@@ -266,12 +266,10 @@ TEST(CloudPictures, FaceReliefIsAHardHalftone) {
   EXPECT_EQ(*std::min_element(a, a + 128 * 128), 19);
   int n = cloud_a_points(a);
   EXPECT_GE(n, 300);
-  EXPECT_LE(n, 4096);
-  // The wall around the figure passes, but only just: its points land beyond the far plane.
-  for (int k : {0, 127, 127 * 128, 128 * 128 - 1}) {
-    EXPECT_GE(a[k], 39) << k;
-    EXPECT_LE(a[k], 44) << k;
-  }
+  EXPECT_LT(n, 4096 / 2);
+  // The wall around the figure yields no points.
+  for (int k : {0, 127, 127 * 128, 128 * 128 - 1})
+    EXPECT_LT(a[k], 39) << k;
   // Dot size follows the value, so the figure is split hard into large and pin-point dots:
   // many lit samples in the middle, few mid-tones that would blur it into an even field.
   int lit = 0, mid = 0, samples = 0;

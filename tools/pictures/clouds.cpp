@@ -23,10 +23,10 @@ std::vector<unsigned char> make_cloud_image_a() {
         float u = (x - 0.5f + (s & 1)) / size;
         float v = 0.5f + (y - 64.5f + (s >> 1)) / 115.2f;
         BustSample b = freud_sample(u, v);
-        // The wall's samples are the faintest that pass: their points land some 11 000 units
-        // out, past the far plane, so the wall stays empty while the flight still has the
-        // whole cloud of particles streaming out to it.
-        float value = 41.0f;
+        // The wall yields no points: the mosaic's ground stays empty. (Faint samples would
+        // land past the far plane there, but in the flight they stream out past the camera
+        // as large fast sprites, which flicker.)
+        float value = 19.0f;
         if (b.on_bust) {
           // A stencil of the bust: every plane that faces the viewer and the light is a large
           // dot, the hollows (sockets, under the nose and brow, the mouth, under the beard
