@@ -39,7 +39,8 @@ std::vector<unsigned char> make_cloud_image_a() {
         }
         sum += value;
       }
-      bytes[size_t(y) * size + x] = (unsigned char)std::lround(std::clamp(sum / 4.0f, 19.0f, 255.0f));
+      bytes[size_t(y) * size + x] =
+          (unsigned char)std::lround(std::clamp(sum / 4.0f, 19.0f, 255.0f));
     }
   });
   return bytes;

@@ -21,7 +21,7 @@ Image make_taevas2(); // pale haze
 Image make_taevas3(); // dusk
 
 // Ray-marched pictures (portraits.cpp, scenes.cpp)
-Image make_freud();   // marble bust in sepia
+Image make_freud(); // marble bust in sepia
 // What the bust's picture shows at a position of the full frame (u, v in 0..1, v down)
 struct BustSample {
   bool on_bust;    // false on the wall behind it
