@@ -74,31 +74,35 @@ Vec3 sepia(float lum) {
 
 } // namespace
 
-Image make_freud() {
-  Image im = make_image(kFrameW, kFrameH);
-  Camera cam = make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
-  Vec3 key = normalize({-1.0f, 0.7f, 0.25f}); // from the side: half the face in shadow
+BustSample freud_sample(float u, float v) {
+  static const Camera cam =
+      make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
+  const Vec3 key = normalize({-1.0f, 0.7f, 0.25f}); // from the side: half the face in shadow
   auto sdf = [](Vec3 p) { return bust_distance(p, true); };
   auto coarse = [](Vec3 p) { return bust_distance(p, false); };
+  Vec3 rd = camera_ray(cam, u, v);
+  Hit h = trace_bounded(sdf, cam.eye, rd, {0, -1.0f, 0}, 2.6f);
+  if (!h.found) {
+    // Dark studio wall, lit from the key light's side.
+    float glow = std::exp(-((u - 0.3f) * (u - 0.3f) + (v - 0.35f) * (v - 0.35f)) * 4.0f);
+    return {false, 0.06f + 0.22f * glow, {}, 0.0f, {}};
+  }
+  float shadow = soft_shadow(coarse, h.p + h.n * 0.01f, key, 0.02f, 6.0f, 10.0f, 40);
+  float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
+  float diffuse = std::max(dot(h.n, key), 0.0f) * shadow;
+  Vec3 half = normalize(key - rd);
+  float specular = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
+  float albedo = 0.84f - 0.12f * marble_veins(h.p);
+  float fill_light = 0.09f * (0.6f + 0.4f * h.n.y) * ao;
+  float rim = 0.25f * std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) * ao;
+  return {true, albedo * (1.1f * diffuse + fill_light) + 0.22f * specular + rim * 0.5f, h.n, ao,
+          -rd};
+}
+
+Image make_freud() {
+  Image im = make_image(kFrameW, kFrameH);
   fill(im, [&](float u, float v) {
-    Vec3 rd = camera_ray(cam, u, v);
-    Hit h = trace_bounded(sdf, cam.eye, rd, {0, -1.0f, 0}, 2.6f);
-    float lum;
-    if (h.found) {
-      float shadow = soft_shadow(coarse, h.p + h.n * 0.01f, key, 0.02f, 6.0f, 10.0f, 40);
-      float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
-      float diffuse = std::max(dot(h.n, key), 0.0f) * shadow;
-      Vec3 half = normalize(key - rd);
-      float specular = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
-      float albedo = 0.84f - 0.12f * marble_veins(h.p);
-      float fill_light = 0.09f * (0.6f + 0.4f * h.n.y) * ao;
-      float rim = 0.25f * std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) * ao;
-      lum = albedo * (1.1f * diffuse + fill_light) + 0.22f * specular + rim * 0.5f;
-    } else {
-      // Dark studio wall, lit from the key light's side.
-      float glow = std::exp(-((u - 0.3f) * (u - 0.3f) + (v - 0.35f) * (v - 0.35f)) * 4.0f);
-      lum = 0.06f + 0.22f * glow;
-    }
+    float lum = freud_sample(u, v).light;
     Vec3 c = sepia(std::pow(lum, 0.85f)) * vignette(u, v, 0.55f);
     return film_grain(c, u, v, 301u, 0.04f);
   });
