@@ -49,6 +49,10 @@ struct Environment {
   Vec3 (*sky)(Vec3 rd);
   Vec3 sun;
   Vec3 sun_colour;
+  // When set, the floor reaches the horizon and fades into this colour far off, instead of
+  // stopping 60 units out and showing the sky below the horizon.
+  bool endless_floor = false;
+  Vec3 floor_haze = {0, 0, 0};
 };
 
 // Golden ball among columns on a sand floor.
@@ -70,18 +74,28 @@ float columns_distance(Vec3 p) {
 Vec3 columns_albedo(Vec3 p) {
   if (p.y < 0.01f) {
     // Broad mottling only: fine ripples alias into stripes at the grazing angles of the rim.
+    // Broad flagstones with dark joints: in the mirror they curve into bands across the
+    // floor's reflection, which the hall's block and the transition cube show up close.
     float mottle = fbm(p.x * 0.4f, p.z * 0.4f, 3, 0.5f, 411u);
-    return Vec3{0.42f, 0.3f, 0.18f} * (0.9f + 0.1f * mottle); // dark sand: the ball's floor
+    float fx = std::fabs(p.x / 3.0f - std::floor(p.x / 3.0f + 0.5f));
+    float fz = std::fabs(p.z / 3.0f - std::floor(p.z / 3.0f + 0.5f));
+    float joint = smoothstep(0.38f, 0.5f, std::max(fx, fz));
+    float stone = 0.75f + 0.5f * hash01((int)std::floor(p.x / 3.0f + 0.5f),
+                                        (int)std::floor(p.z / 3.0f + 0.5f), 0, 412u);
+    return Vec3{0.7f, 0.5f, 0.32f} * (stone * (0.9f + 0.1f * mottle) * (1.0f - 0.85f * joint));
   }
   return Vec3{0.92f, 0.88f, 0.8f};
 }
-const Vec3 kColumnsSun = normalize({0.5f, 0.8f, 0.4f});
+// A low sun: the columns lay long shadows over the floor, so the floor's reflection, which the
+// hall's block and the fish show most, carries dark bands across the lit sand.
+const Vec3 kColumnsSun = normalize({0.55f, 0.42f, 0.45f});
 Vec3 columns_sky(Vec3 rd) {
   float e = std::max(rd.y, 0.0f);
-  Vec3 sky = mix(Vec3{1.0f, 0.92f, 0.75f}, Vec3{0.72f, 0.78f, 0.92f}, std::pow(e, 0.5f));
-  // The sun and its aureole: the one sharp highlight the ball shows.
+  // A bright band along the horizon over a deeper zenith: in the mirror a crisp line of light
+  // between the dark floor and the sky, which every turning face sweeps across.
+  Vec3 sky = mix(Vec3{1.05f, 0.95f, 0.75f}, Vec3{0.42f, 0.46f, 0.62f}, std::pow(e, 0.35f));
   float s = std::max(dot(rd, kColumnsSun), 0.0f);
-  return sky + Vec3{1.0f, 0.95f, 0.85f} * (3.0f * std::pow(s, 150.0f) + 0.8f * std::pow(s, 6.0f));
+  return sky + Vec3{1.0f, 0.95f, 0.85f} * (3.0f * std::pow(s, 120.0f) + 0.6f * std::pow(s, 8.0f));
 }
 
 // Standing slabs on a salt floor under a dusk sky; the picture is then inverted.
@@ -116,7 +130,7 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
   // The floor is met analytically: grazing rays would run out of steps before reaching it.
   float floor_t = rd.y < 0.0f ? -ro.y / rd.y : 1e9f;
   float t = trace(env.distance, ro, rd, std::min(60.0f, floor_t), 140);
-  if (t < 0.0f && floor_t < 60.0f)
+  if (t < 0.0f && (floor_t < 60.0f || (env.endless_floor && floor_t < 1e8f)))
     t = floor_t;
   if (t < 0.0f)
     return env.sky(rd);
@@ -127,6 +141,8 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
   Vec3 a = env.albedo(p);
   Vec3 lit = env.sun_colour * (std::max(dot(n, env.sun), 0.0f) * sh) + env.sky(n) * (0.35f * ao);
   Vec3 c = a * lit;
+  if (env.endless_floor && p.y < 0.01f)
+    return mix(c, env.floor_haze, 1.0f - std::exp(-t / 25.0f));
   return mix(c, env.sky(rd), clamp01(t / 60.0f) * 0.5f);
 }
 
@@ -247,24 +263,22 @@ namespace {
 // at about 0.62 of red: the hall's glow lifts it by half again, and a yellower gold clips red
 // and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
-  const Vec3 stops[5] = {{0.3f, 0.16f, 0.04f},
-                         {0.6f, 0.37f, 0.09f},
-                         {0.72f, 0.45f, 0.12f},
-                         {0.86f, 0.58f, 0.2f},
-                         {1.0f, 0.9f, 0.62f}};
-  const float at[5] = {0.0f, 0.18f, 0.5f, 1.0f, 1.5f};
+  const Vec3 stops[6] = {{0.24f, 0.11f, 0.02f}, {0.5f, 0.28f, 0.06f}, {0.78f, 0.47f, 0.11f},
+                         {0.9f, 0.6f, 0.18f},   {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
+  const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
   if (light <= at[0])
     return stops[0];
-  for (int i = 1; i < 5; ++i)
+  for (int i = 1; i < 6; ++i)
     if (light < at[i])
       return mix(stops[i - 1], stops[i], smoothstep(at[i - 1], at[i], light));
-  return stops[4];
+  return stops[5];
 }
 
 } // namespace
 
 Image make_gold() {
-  Environment env{columns_distance, columns_albedo, columns_sky, kColumnsSun, {1.3f, 1.15f, 0.95f}};
+  Environment env{columns_distance, columns_albedo, columns_sky, kColumnsSun, {1.5f, 1.3f, 1.05f}, true,
+                  {0.3f, 0.24f, 0.18f}};
   Image im = sphere_map(env, [](Vec3 c, float facing) {
     float light = dot(c, Vec3{0.35f, 0.5f, 0.15f});
     // Gold grows a little paler towards the rim, where the mirror turns to grazing.
