@@ -25,9 +25,13 @@ float dune_height(float x, float z, int octaves) {
   return 14.0f * crest + 18.0f * swell + 85.0f * mesa * far;
 }
 
-Vec3 desert_sky(Vec3 rd, Vec3 sun) {
+// clouds scales the high cloud: the plain at the stretched edges has none, as a stretched wisp
+// would become one long line across the sky.
+Vec3 desert_sky(Vec3 rd, Vec3 sun, float clouds = 1.0f) {
   float e = std::max(rd.y, 0.0f);
-  Vec3 sky = mix(Vec3{0.93f, 0.9f, 0.84f}, Vec3{0.38f, 0.57f, 0.84f}, std::pow(e, 0.45f));
+  // A clear blue over a thin warm haze: the white-fogged gold cubes float in front of it and
+  // need a cool, deeper ground to read as gold rather than cream.
+  Vec3 sky = mix(Vec3{0.86f, 0.82f, 0.76f}, Vec3{0.3f, 0.48f, 0.8f}, std::pow(e, 0.3f));
   float s = std::max(dot(rd, sun), 0.0f);
   sky = sky + Vec3{1.0f, 0.85f, 0.6f} * (0.35f * std::pow(s, 8.0f) + 0.5f * std::pow(s, 90.0f));
   if (s > 0.9995f)
@@ -36,7 +40,7 @@ Vec3 desert_sky(Vec3 rd, Vec3 sun) {
   if (rd.y > 0.0f) {
     float d = 1.0f / (rd.y + 0.08f);
     float c = smoothstep(0.1f, 0.6f, fbm(rd.x * d * 1.5f, rd.z * d * 6.0f, 5, 0.55f, 405u));
-    sky = mix(sky, Vec3{1.0f, 0.98f, 0.95f}, 0.55f * c * smoothstep(0.0f, 0.15f, rd.y));
+    sky = mix(sky, Vec3{1.0f, 0.98f, 0.95f}, clouds * 0.55f * c * smoothstep(0.0f, 0.15f, rd.y));
   }
   return sky;
 }
@@ -233,13 +237,19 @@ Image make_desert1() {
   // towards each side the dunes flatten into an even plain under the same haze, so the stretch
   // reads as more sand and sky rather than streaks drawn out of single dune crests.
   auto plain = [&](Vec3 rd) {
-    Vec3 sky = desert_sky(rd, sun);
+    Vec3 sky = desert_sky(rd, sun, 0.0f);
     if (rd.y > -0.002f)
       return sky;
     float t = (5.0f - cam.eye.y) / rd.y;
     Vec3 lit =
         Vec3{1.0f, 0.9f, 0.75f} * (1.25f * std::max(sun.y, 0.0f)) + Vec3{0.5f, 0.6f, 0.8f} * 0.5f;
-    Vec3 c = Vec3{0.93f, 0.7f, 0.45f} * lit;
+    // Long transverse ridges, straight across the view, lit on their windward side: stretched
+    // sideways they stay the same ridges, rows of dunes running off to the horizon.
+    float phase = t / 45.0f + 0.45f * std::sin(t / 110.0f) + 0.2f * std::sin(t / 37.0f);
+    float f = phase - std::floor(phase);
+    float ridge = smoothstep(0.0f, 0.55f, f) * (1.0f - smoothstep(0.6f, 0.72f, f));
+    float fade = std::exp(-t / 900.0f);
+    Vec3 c = Vec3{0.93f, 0.7f, 0.45f} * lit * (1.0f - fade * (0.45f - 0.55f * ridge));
     float haze = 1.0f - std::exp(-t / 1400.0f);
     // Close to the horizon the plain melts into the sky's own colour.
     return mix(mix(c, Vec3{0.9f, 0.86f, 0.8f}, haze), sky, smoothstep(-0.02f, -0.002f, rd.y));
@@ -264,7 +274,7 @@ namespace {
 // and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
   const Vec3 stops[6] = {{0.24f, 0.11f, 0.02f}, {0.5f, 0.28f, 0.06f}, {0.78f, 0.47f, 0.11f},
-                         {0.9f, 0.6f, 0.18f},   {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
+                         {0.9f, 0.6f, 0.18f},   {1.0f, 0.8f, 0.42f},  {1.0f, 0.94f, 0.72f}};
   const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
   if (light <= at[0])
     return stops[0];
@@ -277,13 +287,17 @@ Vec3 gold_ramp(float light) {
 } // namespace
 
 Image make_gold() {
-  Environment env{columns_distance, columns_albedo, columns_sky, kColumnsSun, {1.5f, 1.3f, 1.05f}, true,
-                  {0.3f, 0.24f, 0.18f}};
+  Environment env{columns_distance,    columns_albedo, columns_sky,         kColumnsSun,
+                  {1.5f, 1.3f, 1.05f}, true,           {0.3f, 0.24f, 0.18f}};
   Image im = sphere_map(env, [](Vec3 c, float facing) {
     float light = dot(c, Vec3{0.35f, 0.5f, 0.15f});
     // Gold grows a little paler towards the rim, where the mirror turns to grazing.
     float fresnel = std::pow(1.0f - facing, 5.0f);
-    return gold_ramp(light * (1.0f + 0.3f * fresnel));
+    Vec3 g = gold_ramp(light * (1.0f + 0.3f * fresnel));
+    // Deeper in the mid-tones, where the cubes' white fog halves the colour: green and blue
+    // pulled down, the pale highlight left as it is.
+    float mid = 1.0f - smoothstep(0.75f, 1.2f, light);
+    return Vec3{g.x, g.y * (1.0f - 0.12f * mid), g.z * (1.0f - 0.5f * mid)};
   });
   // The transition cube passes close to the lens and magnifies the map: a slight softening keeps
   // the columns' outlines smooth there while the highlight stays a highlight.
