@@ -57,6 +57,10 @@ struct Environment {
   // stopping 60 units out and showing the sky below the horizon.
   bool endless_floor = false;
   Vec3 floor_haze = {0, 0, 0};
+  // When above zero, the mirror ball itself (at ball_centre) shades the floor: its shadow and
+  // the dimmer sky close under it.
+  float ball_radius = 0.0f;
+  Vec3 ball_centre = {0, 0, 0};
 };
 
 // Golden ball among columns on a sand floor.
@@ -77,16 +81,21 @@ float columns_distance(Vec3 p) {
 }
 Vec3 columns_albedo(Vec3 p) {
   if (p.y < 0.01f) {
-    // Broad mottling only: fine ripples alias into stripes at the grazing angles of the rim.
-    // Broad flagstones with dark joints: in the mirror they curve into bands across the
-    // floor's reflection, which the hall's block and the transition cube show up close.
+    // Round the ball's foot, a few flagstones with dark joints crossing right under it: in the
+    // mirror they curve into bands across the top of the picture (the floor just below the
+    // ball), which the hall's block shows up close. Further out, plain sand with broad mottling
+    // only: the fish reflects the floor just beyond, smooth, and fine detail there aliases into
+    // stripes at the grazing angles of the rim.
+    const float tile = 1.8f;
     float mottle = fbm(p.x * 0.4f, p.z * 0.4f, 3, 0.5f, 411u);
-    float fx = std::fabs(p.x / 3.0f - std::floor(p.x / 3.0f + 0.5f));
-    float fz = std::fabs(p.z / 3.0f - std::floor(p.z / 3.0f + 0.5f));
-    float joint = smoothstep(0.38f, 0.5f, std::max(fx, fz));
-    float stone = 0.75f + 0.5f * hash01((int)std::floor(p.x / 3.0f + 0.5f),
-                                        (int)std::floor(p.z / 3.0f + 0.5f), 0, 412u);
-    return Vec3{0.7f, 0.5f, 0.32f} * (stone * (0.9f + 0.1f * mottle) * (1.0f - 0.85f * joint));
+    float gx = p.x / tile + 0.5f, gz = p.z / tile + 0.5f;
+    float fx = std::fabs(gx - std::floor(gx + 0.5f)), fz = std::fabs(gz - std::floor(gz + 0.5f));
+    float paved = smoothstep(1.5f, 1.0f, std::sqrt(p.x * p.x + p.z * p.z));
+    float joint = paved * smoothstep(0.36f, 0.5f, std::max(fx, fz));
+    float stone =
+        0.65f + 0.6f * hash01((int)std::floor(gx + 0.5f), (int)std::floor(gz + 0.5f), 0, 419u);
+    return Vec3{0.7f, 0.5f, 0.32f} *
+           (mix(1.0f, stone, paved) * (0.9f + 0.1f * mottle) * (1.0f - 0.85f * joint));
   }
   return Vec3{0.92f, 0.88f, 0.8f};
 }
@@ -143,6 +152,15 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
   float sh = soft_shadow(env.distance, p + n * 0.01f, env.sun, 0.02f, 20.0f, 12.0f, 40);
   float ao = ambient_occlusion(env.distance, p, n, 0.6f);
   Vec3 a = env.albedo(p);
+  if (env.ball_radius > 0.0f && p.y < 0.01f) {
+    // The sun's ray from the floor point passes the ball at this distance from its centre.
+    Vec3 to_c = env.ball_centre - p;
+    float along = std::max(dot(to_c, env.sun), 0.0f);
+    float miss = length(to_c - env.sun * along);
+    sh *= smoothstep(0.75f * env.ball_radius, 1.15f * env.ball_radius, miss);
+    float foot = std::sqrt(p.x * p.x + p.z * p.z);
+    ao *= 1.0f - 0.7f * std::exp(-(foot / 1.8f) * (foot / 1.8f));
+  }
   Vec3 lit = env.sun_colour * (std::max(dot(n, env.sun), 0.0f) * sh) + env.sky(n) * (0.35f * ao);
   Vec3 c = a * lit;
   if (env.endless_floor && p.y < 0.01f)
@@ -152,8 +170,7 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
 
 // Sphere map of a mirror ball as OpenGL samples it: eye space, the viewer on +z; texture t
 // grows with the reflection's y, so the sky lands in the picture's lower rows.
-Image sphere_map(const Environment &env,
-                 const std::function<Vec3(Vec3 env, float facing)> &finish) {
+Image sphere_map(const Environment &env, const std::function<Vec3(Vec3 env, Vec3 normal)> &finish) {
   const int size = 512;
   Vec3 ball{0.0f, 1.3f, 0.0f};
   Image im = make_image(size, size);
@@ -165,7 +182,7 @@ Image sphere_map(const Environment &env,
     Vec3 n{x, y, std::sqrt(1.0f - r * r)};
     Vec3 rd = reflect(Vec3{0, 0, -1}, n);
     Vec3 c = environment(env, ball + n * 1.0f, rd);
-    return finish(c, n.z);
+    return finish(c, n);
   });
   return im;
 }
@@ -273,8 +290,8 @@ namespace {
 // at about 0.62 of red: the hall's glow lifts it by half again, and a yellower gold clips red
 // and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
-  const Vec3 stops[6] = {{0.24f, 0.11f, 0.02f}, {0.5f, 0.28f, 0.06f}, {0.78f, 0.47f, 0.11f},
-                         {0.9f, 0.6f, 0.18f},   {1.0f, 0.8f, 0.42f},  {1.0f, 0.94f, 0.72f}};
+  const Vec3 stops[6] = {{0.24f, 0.12f, 0.02f}, {0.52f, 0.31f, 0.07f}, {0.8f, 0.51f, 0.12f},
+                         {0.9f, 0.6f, 0.18f},   {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
   const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
   if (light <= at[0])
     return stops[0];
@@ -287,17 +304,18 @@ Vec3 gold_ramp(float light) {
 } // namespace
 
 Image make_gold() {
-  Environment env{columns_distance,    columns_albedo, columns_sky,         kColumnsSun,
-                  {1.5f, 1.3f, 1.05f}, true,           {0.3f, 0.24f, 0.18f}};
-  Image im = sphere_map(env, [](Vec3 c, float facing) {
+  Environment env{columns_distance,    columns_albedo, columns_sky,          kColumnsSun,
+                  {1.5f, 1.3f, 1.05f}, true,           {0.3f, 0.24f, 0.18f}, 1.0f,
+                  {0.0f, 1.3f, 0.0f}};
+  Image im = sphere_map(env, [](Vec3 c, Vec3 n) {
     float light = dot(c, Vec3{0.35f, 0.5f, 0.15f});
     // Gold grows a little paler towards the rim, where the mirror turns to grazing.
-    float fresnel = std::pow(1.0f - facing, 5.0f);
+    float fresnel = std::pow(1.0f - n.z, 5.0f);
     Vec3 g = gold_ramp(light * (1.0f + 0.3f * fresnel));
-    // Deeper in the mid-tones, where the cubes' white fog halves the colour: green and blue
-    // pulled down, the pale highlight left as it is.
+    // Deeper in the mid-tones, where the cubes' white fog halves the colour: blue pulled down,
+    // the pale highlight left as it is.
     float mid = 1.0f - smoothstep(0.75f, 1.2f, light);
-    return Vec3{g.x, g.y * (1.0f - 0.12f * mid), g.z * (1.0f - 0.5f * mid)};
+    return Vec3{g.x, g.y * (1.0f - 0.1f * mid), g.z * (1.0f - 0.5f * mid)};
   });
   // The transition cube passes close to the lens and magnifies the map: a slight softening keeps
   // the columns' outlines smooth there while the highlight stays a highlight.
@@ -311,7 +329,8 @@ Image make_inverse() {
                   slabs_sky,
                   normalize({-0.6f, 0.35f, -0.5f}),
                   {1.2f, 0.8f, 0.6f}};
-  return sphere_map(env, [](Vec3 c, float facing) {
+  return sphere_map(env, [](Vec3 c, Vec3 n) {
+    float facing = n.z;
     // Inverted, then mostly drained of colour: the pillars read as pale stone with a cool cast.
     Vec3 inv = Vec3{1, 1, 1} - clamp01(c);
     float grey = 0.3f * inv.x + 0.55f * inv.y + 0.15f * inv.z;
