@@ -315,9 +315,7 @@ Image make_gold() {
     // Deeper in the mid-tones, where the cubes' white fog halves the colour: blue pulled down,
     // the pale highlight left as it is.
     float mid = 1.0f - smoothstep(0.75f, 1.2f, light);
-    // The cubes see the middle rows and the sky half most: there green goes down a little more.
-    float cubes = smoothstep(-0.4f, 0.0f, n.y);
-    return Vec3{g.x, g.y * (1.0f - (0.1f + 0.08f * cubes) * mid), g.z * (1.0f - 0.75f * mid)};
+    return Vec3{g.x, g.y * (1.0f - 0.06f * mid), g.z * (1.0f - 0.25f * mid)};
   });
   // The transition cube passes close to the lens and magnifies the map: a slight softening keeps
   // the columns' outlines smooth there while the highlight stays a highlight.
