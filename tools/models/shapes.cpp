@@ -181,7 +181,7 @@ TriMesh bust() {
     // A fat round tube, as thick as the neck, so that whichever way it sways it reads as a
     // stream of liquid metal rather than a wire; its outer edge gives the breadth and its top
     // stays at the crown's height.
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.14f, p.y - (kRingHeight - 0.07f)) - 0.3f;
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.2f;
     d = std::min(d, ring);
     return d;
   };

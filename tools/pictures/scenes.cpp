@@ -81,34 +81,36 @@ float columns_distance(Vec3 p) {
 }
 Vec3 columns_albedo(Vec3 p) {
   if (p.y < 0.01f) {
-    // Round the ball's foot, a few flagstones with dark joints crossing right under it: in the
-    // mirror they curve into bands across the top of the picture (the floor just below the
-    // ball), which the hall's block shows up close. Further out, plain sand with broad mottling
-    // only: the fish reflects the floor just beyond, smooth, and fine detail there aliases into
-    // stripes at the grazing angles of the rim.
-    const float tile = 1.8f;
+    // Broad mottling only: fine ripples alias into stripes at the grazing angles of the rim.
     float mottle = fbm(p.x * 0.4f, p.z * 0.4f, 3, 0.5f, 411u);
-    float gx = p.x / tile + 0.5f, gz = p.z / tile + 0.5f;
-    float fx = std::fabs(gx - std::floor(gx + 0.5f)), fz = std::fabs(gz - std::floor(gz + 0.5f));
-    float paved = smoothstep(1.5f, 1.0f, std::sqrt(p.x * p.x + p.z * p.z));
-    float joint = paved * smoothstep(0.36f, 0.5f, std::max(fx, fz));
-    float stone =
-        0.65f + 0.6f * hash01((int)std::floor(gx + 0.5f), (int)std::floor(gz + 0.5f), 0, 419u);
-    return Vec3{0.7f, 0.5f, 0.32f} *
-           (mix(1.0f, stone, paved) * (0.9f + 0.1f * mottle) * (1.0f - 0.85f * joint));
+    return Vec3{0.42f, 0.3f, 0.18f} * (0.9f + 0.1f * mottle); // dark sand: the ball's floor
   }
   return Vec3{0.92f, 0.88f, 0.8f};
 }
-// A low sun: the columns lay long shadows over the floor, so the floor's reflection, which the
-// hall's block and the fish show most, carries dark bands across the lit sand.
-const Vec3 kColumnsSun = normalize({0.55f, 0.42f, 0.45f});
+// The same floor with a few flagstones round the ball's foot, dark joints crossing right under
+// it: in the mirror they curve into bands across the top of the picture (the floor just below
+// the ball), which the hall's block shows up close.
+Vec3 paved_albedo(Vec3 p) {
+  if (p.y >= 0.01f)
+    return columns_albedo(p);
+  const float tile = 1.8f;
+  float mottle = fbm(p.x * 0.4f, p.z * 0.4f, 3, 0.5f, 411u);
+  float gx = p.x / tile + 0.5f, gz = p.z / tile + 0.5f;
+  float fx = std::fabs(gx - std::floor(gx + 0.5f)), fz = std::fabs(gz - std::floor(gz + 0.5f));
+  float paved = smoothstep(1.5f, 1.0f, std::sqrt(p.x * p.x + p.z * p.z));
+  float joint = paved * smoothstep(0.36f, 0.5f, std::max(fx, fz));
+  float stone =
+      0.65f + 0.6f * hash01((int)std::floor(gx + 0.5f), (int)std::floor(gz + 0.5f), 0, 419u);
+  return Vec3{0.7f, 0.5f, 0.32f} *
+         (mix(1.0f, stone, paved) * (0.9f + 0.1f * mottle) * (1.0f - 0.85f * joint));
+}
+const Vec3 kColumnsSun = normalize({0.5f, 0.8f, 0.4f});
 Vec3 columns_sky(Vec3 rd) {
   float e = std::max(rd.y, 0.0f);
-  // A bright band along the horizon over a deeper zenith: in the mirror a crisp line of light
-  // between the dark floor and the sky, which every turning face sweeps across.
-  Vec3 sky = mix(Vec3{1.05f, 0.95f, 0.75f}, Vec3{0.42f, 0.46f, 0.62f}, std::pow(e, 0.35f));
+  Vec3 sky = mix(Vec3{1.0f, 0.92f, 0.75f}, Vec3{0.72f, 0.78f, 0.92f}, std::pow(e, 0.5f));
+  // The sun and its aureole: the one sharp highlight the ball shows.
   float s = std::max(dot(rd, kColumnsSun), 0.0f);
-  return sky + Vec3{1.0f, 0.95f, 0.85f} * (3.0f * std::pow(s, 120.0f) + 0.6f * std::pow(s, 8.0f));
+  return sky + Vec3{1.0f, 0.95f, 0.85f} * (3.0f * std::pow(s, 150.0f) + 0.8f * std::pow(s, 6.0f));
 }
 
 // Standing slabs on a salt floor under a dusk sky; the picture is then inverted.
@@ -159,7 +161,7 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
     float miss = length(to_c - env.sun * along);
     sh *= smoothstep(0.75f * env.ball_radius, 1.15f * env.ball_radius, miss);
     float foot = std::sqrt(p.x * p.x + p.z * p.z);
-    ao *= 1.0f - 0.7f * std::exp(-(foot / 1.8f) * (foot / 1.8f));
+    ao *= 1.0f - 0.5f * std::exp(-(foot / 1.8f) * (foot / 1.8f));
   }
   Vec3 lit = env.sun_colour * (std::max(dot(n, env.sun), 0.0f) * sh) + env.sky(n) * (0.35f * ao);
   Vec3 c = a * lit;
@@ -290,8 +292,26 @@ namespace {
 // at about 0.62 of red: the hall's glow lifts it by half again, and a yellower gold clips red
 // and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
-  const Vec3 stops[6] = {{0.24f, 0.12f, 0.02f}, {0.52f, 0.31f, 0.07f}, {0.8f, 0.51f, 0.12f},
-                         {0.9f, 0.6f, 0.18f},   {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
+  const Vec3 stops[5] = {{0.3f, 0.16f, 0.04f},
+                         {0.6f, 0.37f, 0.09f},
+                         {0.72f, 0.45f, 0.12f},
+                         {0.86f, 0.58f, 0.2f},
+                         {1.0f, 0.9f, 0.62f}};
+  const float at[5] = {0.0f, 0.18f, 0.5f, 1.0f, 1.5f};
+  if (light <= at[0])
+    return stops[0];
+  for (int i = 1; i < 5; ++i)
+    if (light < at[i])
+      return mix(stops[i - 1], stops[i], smoothstep(at[i - 1], at[i], light));
+  return stops[4];
+}
+
+// A wider ramp for the floor right under the ball: the hall lifts its block by about 1.6 and
+// red clips from about 140 in the picture, so there the gold runs deeper, from dark amber in
+// the joints and the ball's shadow to gold on the lit stones.
+Vec3 deep_gold_ramp(float light) {
+  const Vec3 stops[6] = {{0.3f, 0.16f, 0.04f}, {0.52f, 0.31f, 0.07f}, {0.8f, 0.51f, 0.12f},
+                         {0.9f, 0.6f, 0.18f},  {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
   const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
   if (light <= at[0])
     return stops[0];
@@ -304,19 +324,29 @@ Vec3 gold_ramp(float light) {
 } // namespace
 
 Image make_gold() {
-  Environment env{columns_distance,    columns_albedo, columns_sky,          kColumnsSun,
-                  {1.5f, 1.3f, 1.05f}, true,           {0.3f, 0.24f, 0.18f}, 1.0f,
-                  {0.0f, 1.3f, 0.0f}};
+  Environment env{columns_distance, columns_albedo, columns_sky, kColumnsSun, {1.3f, 1.15f, 0.95f}};
   Image im = sphere_map(env, [](Vec3 c, Vec3 n) {
     float light = dot(c, Vec3{0.35f, 0.5f, 0.15f});
     // Gold grows a little paler towards the rim, where the mirror turns to grazing.
     float fresnel = std::pow(1.0f - n.z, 5.0f);
-    Vec3 g = gold_ramp(light * (1.0f + 0.3f * fresnel));
-    // Deeper in the mid-tones, where the cubes' white fog halves the colour: blue pulled down,
-    // the pale highlight left as it is.
-    float mid = 1.0f - smoothstep(0.75f, 1.2f, light);
-    return Vec3{g.x, g.y * (1.0f - 0.06f * mid), g.z * (1.0f - 0.25f * mid)};
+    return gold_ramp(light * (1.0f + 0.3f * fresnel));
   });
+  // The top of the picture, the floor just below the ball, is the part the hall's block shows
+  // over most of its face: there the floor is paved and the ball shades it, in the deeper ramp.
+  // Everywhere else the picture stays soft and even: the transition cube spins through it close
+  // to the lens, and sharp or contrasty detail there flickers as its faces turn.
+  Environment paved{columns_distance,    paved_albedo, columns_sky,        kColumnsSun,
+                    {1.5f, 1.3f, 1.05f}, false,        {0.0f, 0.0f, 0.0f}, 1.0f,
+                    {0.0f, 1.3f, 0.0f}};
+  Image floor = sphere_map(paved, [](Vec3 c, Vec3) {
+    return deep_gold_ramp(dot(c, Vec3{0.35f, 0.5f, 0.15f})) * 0.72f;
+  });
+  for (int y = 0; y < im.height; ++y) {
+    float ny = 2.0f * (y + 0.5f) / im.height - 1.0f;
+    float w = smoothstep(-0.38f, -0.58f, ny);
+    for (int x = 0; w > 0.0f && x < im.width; ++x)
+      at(im, x, y) = mix(at(im, x, y), at(floor, x, y), w);
+  }
   // The transition cube passes close to the lens and magnifies the map: a slight softening keeps
   // the columns' outlines smooth there while the highlight stays a highlight.
   blur(im, 3.0f);
