@@ -53,10 +53,6 @@ struct Environment {
   Vec3 (*sky)(Vec3 rd);
   Vec3 sun;
   Vec3 sun_colour;
-  // When set, the floor reaches the horizon and fades into this colour far off, instead of
-  // stopping 60 units out and showing the sky below the horizon.
-  bool endless_floor = false;
-  Vec3 floor_haze = {0, 0, 0};
   // When above zero, the mirror ball itself (at ball_centre) shades the floor: its shadow and
   // the dimmer sky close under it.
   float ball_radius = 0.0f;
@@ -145,7 +141,7 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
   // The floor is met analytically: grazing rays would run out of steps before reaching it.
   float floor_t = rd.y < 0.0f ? -ro.y / rd.y : 1e9f;
   float t = trace(env.distance, ro, rd, std::min(60.0f, floor_t), 140);
-  if (t < 0.0f && (floor_t < 60.0f || (env.endless_floor && floor_t < 1e8f)))
+  if (t < 0.0f && floor_t < 60.0f)
     t = floor_t;
   if (t < 0.0f)
     return env.sky(rd);
@@ -165,8 +161,6 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
   }
   Vec3 lit = env.sun_colour * (std::max(dot(n, env.sun), 0.0f) * sh) + env.sky(n) * (0.35f * ao);
   Vec3 c = a * lit;
-  if (env.endless_floor && p.y < 0.01f)
-    return mix(c, env.floor_haze, 1.0f - std::exp(-t / 25.0f));
   return mix(c, env.sky(rd), clamp01(t / 60.0f) * 0.5f);
 }
 
@@ -335,9 +329,8 @@ Image make_gold() {
   // over most of its face: there the floor is paved and the ball shades it, in the deeper ramp.
   // Everywhere else the picture stays soft and even: the transition cube spins through it close
   // to the lens, and sharp or contrasty detail there flickers as its faces turn.
-  Environment paved{columns_distance,    paved_albedo, columns_sky,        kColumnsSun,
-                    {1.5f, 1.3f, 1.05f}, false,        {0.0f, 0.0f, 0.0f}, 1.0f,
-                    {0.0f, 1.3f, 0.0f}};
+  Environment paved{columns_distance,    paved_albedo, columns_sky,       kColumnsSun,
+                    {1.5f, 1.3f, 1.05f}, 1.0f,         {0.0f, 1.3f, 0.0f}};
   Image floor = sphere_map(paved, [](Vec3 c, Vec3) {
     return deep_gold_ramp(dot(c, Vec3{0.35f, 0.5f, 0.15f})) * 0.72f;
   });
