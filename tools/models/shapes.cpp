@@ -183,8 +183,10 @@ TriMesh bust() {
     d = smax(d, -(p.y + 2.4f), 0.05f);
     d = smin(d, sd_cylinder_y(p, {0, -2.62f, 0.15f}, 0.5f, 0.25f, 0.06f), 0.08f);
     d = smin(d, sd_cylinder_y(p, {0, -2.88f, 0.15f}, 0.75f, 0.12f, 0.05f), 0.05f);
-    // Thick enough to melt as a band of liquid metal rather than sway as a wire.
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.3f, (p.y - kRingHeight) * 0.6f) - 0.14f;
+    // A fat round tube, as thick as the neck, so that whichever way it sways it reads as a
+    // stream of liquid metal rather than a wire; its outer edge gives the breadth and its top
+    // stays at the crown's height.
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.2f;
     d = std::min(d, ring);
     return d;
   };
