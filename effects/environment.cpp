@@ -183,7 +183,10 @@ void capture_environment(float time, scene_callback callback, const Camera *view
     glRotatef(v.angle, v.x, v.y, v.z);
     gluLookAt(object->x, object->y, object->z, viewer->x, viewer->y, viewer->z, 0, 1, 0);
     callback(time, -1);
-    if (!apart) {
+    if (apart) {
+      // The next view is set up while this one is shaded.
+      hand_over_drawing();
+    } else {
       bind_texture(rt_cube[k], 0);
       glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, x, y, 128, 128, 0);
     }

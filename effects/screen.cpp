@@ -119,37 +119,47 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
   bind_texture(target, 0);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  for (int level = 0; level < 4; level++) {
-    int w = 512 >> (level + 2), h = 256 >> (level + 2);
-    for (int phase = 0; phase < 4; phase++) {
-      int a = phase & 1, b = phase >> 1;
-      int x0 = block_x[level] + a * w, y0 = b * h;
-      // A pixel of this phase lands where its source pixel's centre would, moved by half a
-      // pixel towards the grid: the same picture through a smaller window.
-      glViewport(x0, y0, w, h);
-      glScissor(x0, y0, w, h);
-      glMatrixMode(GL_PROJECTION);
-      glLoadIdentity();
-      glTranslatef((1 - 2 * a) / 512.0f, (1 - 2 * b) / 256.0f, 0);
-      gluOrtho2D(-1, 1, -1, 1);
-      glMatrixMode(GL_MODELVIEW);
-
-      // The picture itself, pixel for pixel, under the layers.
+  // Every picture first, then every batch of layers: the phases cover pixels of their own, so
+  // the order between them changes nothing, and the filter and the blending change twice, not
+  // at every phase.
+  for (int pass = 0; pass < 2; pass++) {
+    const bool add_layers = pass == 1;
+    if (add_layers && layers == 0)
+      break;
+    const GLint filter = add_layers ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    if (add_layers) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE);
+      const float weight = 1.0f / layers;
+      glColor4f(weight, weight, weight, weight);
+    } else {
       glDisable(GL_BLEND);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       glColor4f(1, 1, 1, 1);
-      mapped_rect(-1, -1, 1, 1, 0, 0, 1, 1);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-
-      // Layer k is drawn under (scale . translate)^k, all in one batch.
-      if (layers > 0) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        float weight = 1.0f / layers, dx = -0.1f * shift_x, dy = -0.1f * shift_y;
+    }
+    for (int level = 0; level < 4; level++) {
+      int w = 512 >> (level + 2), h = 256 >> (level + 2);
+      for (int phase = 0; phase < 4; phase++) {
+        int a = phase & 1, b = phase >> 1;
+        int x0 = block_x[level] + a * w, y0 = b * h;
+        // A pixel of this phase lands where its source pixel's centre would, moved by half a
+        // pixel towards the grid: the same picture through a smaller window.
+        glViewport(x0, y0, w, h);
+        glScissor(x0, y0, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glTranslatef((1 - 2 * a) / 512.0f, (1 - 2 * b) / 256.0f, 0);
+        gluOrtho2D(-1, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        if (!add_layers) {
+          // The picture itself, pixel for pixel, under the layers.
+          mapped_rect(-1, -1, 1, 1, 0, 0, 1, 1);
+          continue;
+        }
+        // Layer k is drawn under (scale . translate)^k, all in one batch.
+        float dx = -0.1f * shift_x, dy = -0.1f * shift_y;
         float scale = 1, ox = 0, oy = 0;
-        glColor4f(weight, weight, weight, weight);
         glBegin(GL_QUADS);
         for (int k = 0; k < layers; k++) {
           glTexCoord2f(0, 0);
@@ -168,6 +178,9 @@ void build_zoom_blur(Texture *target, int layers, float layer_scale, float shift
       }
     }
   }
+  // The texture samples linearly again wherever it is drawn next.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glDisable(GL_SCISSOR_TEST);
   glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 

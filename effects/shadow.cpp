@@ -90,6 +90,9 @@ void draw_shadow_volume(Mesh *mesh, const Vec3 *light, float length, RenderFlags
     glEndList();
   }
   if (flags & RF_SHADOW_DRAW) {
+    // The walls' large triangles take long to sort into tiles: the scene under them is shaded
+    // meanwhile.
+    hand_over_drawing();
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);

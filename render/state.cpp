@@ -127,8 +127,9 @@ void reset_render_state(const Vec4 *clear_colour) {
     glClearColor(clear_colour->x, clear_colour->y, clear_colour->z, clear_colour->w);
     glClearDepth(1.0);
     glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // One clear for all three: under a scissor the renderer clears by drawing a quad, and the
+    // depth and the stencil share their pixels, so apart they cost two passes.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     if (clear_limit.width > 0)
       glPopAttrib();
   }
@@ -146,6 +147,10 @@ void limit_clears(int x, int y, int width, int height) {
 void begin_frame_statistics() {
   frame_vertex_total = frame_polygon_total = 0;
   vertex_count = polygon_count = 0;
+}
+
+void hand_over_drawing() {
+  glFlush();
 }
 
 int frame_vertices() {

@@ -44,6 +44,9 @@ void begin_frame_statistics();                     // zero the frame totals
 // While set, the clear of reset_render_state covers only this window rectangle: a view drawn
 // into a corner clears that corner, not the whole window (width 0 clears the window again)
 void limit_clears(int x, int y, int width, int height);
+// Hands what is drawn so far to the renderer's threads, which shade it while this thread sets
+// up what follows (a software renderer otherwise starts only at the next copy or read-back)
+void hand_over_drawing();
 int frame_vertices();          // vertices drawn so far this frame
 int frame_polygons();          // polygons drawn so far this frame
 void set_letterbox_viewport(); // full width, middle three quarters of height

@@ -5,10 +5,10 @@
 #
 #   scripts/compare-frames.sh REV [WxH]      (default size 640x480)
 #
-# REV is built in a worktree of its own under /tmp/velk-compare-<commit> (with ccache) and its
-# frames are kept there, so comparing against the same REV again only renders this build; the
-# frames of a checkout without changes are kept as its commit's, so comparing the next change
-# against it builds nothing old.
+# REV is built in a worktree of its own under /tmp/velk-compare-<commit> (with ccache where it is
+# installed) and its frames are kept there, so comparing against the same REV again only renders
+# this build; the frames of a checkout without changes are kept as its commit's, so comparing the
+# next change against it builds nothing old.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,7 +36,11 @@ for ((q = 0; q <= 144; q++)); do
 done
 time_list=$(IFS=,; echo "${times[*]}")
 
-cmake_args=(-G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+cmake_args=(-G Ninja)
+# ccache shares objects between the worktrees where it is installed; the build works without it.
+if command -v ccache >/dev/null; then
+  cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 # Builds the program and its data in SRC/build; the data targets may not exist in older commits.
 build_velk() {

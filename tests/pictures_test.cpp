@@ -273,20 +273,27 @@ TEST(Pictures, SkiesRunFromZenithToHorizon) {
   }
 }
 
-TEST(CloudPictures, FaceReliefYieldsEnoughPoints) {
+TEST(CloudPictures, FaceReliefIsAHardHalftone) {
   const unsigned char *a = cloud_image_a;
   EXPECT_EQ(*std::min_element(a, a + 128 * 128), 19);
-  EXPECT_EQ(a[0], 255); // white field around the figure
-  EXPECT_EQ(a[128 * 128 - 1], 255);
   int n = cloud_a_points(a);
   EXPECT_GE(n, 300);
-  EXPECT_LT(n, 4096);
-  // The figure: a good part of the middle is darker than the field.
-  int figure = 0;
-  for (int i = 32; i < 96; ++i)
-    for (int j = 32; j < 96; ++j)
-      figure += a[i * 128 + j] < 200;
-  EXPECT_GT(figure, 64 * 64 / 4);
+  EXPECT_LT(n, 4096 / 2);
+  // The wall around the figure yields no points.
+  for (int k : {0, 127, 127 * 128, 128 * 128 - 1})
+    EXPECT_LT(a[k], 39) << k;
+  // Dot size follows the value, so the figure is split hard into large and pin-point dots:
+  // many lit samples in the middle, few mid-tones that would blur it into an even field.
+  int lit = 0, mid = 0, samples = 0;
+  for (int i = 16; i < 112; i += 2)
+    for (int j = 32; j < 96; j += 2) {
+      unsigned char v = a[i * 128 + j];
+      samples += 1;
+      lit += v >= 200;
+      mid += v > 90 && v < 190;
+    }
+  EXPECT_GT(lit, samples / 8);
+  EXPECT_LT(mid, lit / 2);
 }
 
 TEST(CloudPictures, EyeDrawingYieldsAFewHundredPoints) {

@@ -104,8 +104,12 @@ TriMesh fish() {
     // Eyes: a round lens in a shallow socket.
     d = smin(d, sd_sphere(m, {12, 208, -68}, 10), 3);
     d = smax(d, -sd_sphere(m, {25.5f, 208, -70}, 5), 2);
-    // The gill cover's edge: an arc groove from the nape down to the throat.
-    d = smax(d, -std::max(std::fabs(std::hypot(p.y - 192, p.z + 56) - 46) - 2.5f, 12 - m.x), 3);
+    // The gill cover's edge: an arc groove from the nape down the cheek. It stops above the
+    // throat: lower down it cuts the outline the insert's camera sees into a crumpled edge.
+    d = smax(d,
+             -std::max({std::fabs(std::hypot(p.y - 192, p.z + 56) - 46) - 2.5f, 12 - m.x,
+                        (168 - p.y) * 0.5f}),
+             3);
     // Low dorsal fin far back where the back has dropped; anal fin under the stalk.
     float along = std::clamp((p.z - 70) / 55, 0.0f, 1.0f);
     float dorsal = std::max(
@@ -116,7 +120,8 @@ TriMesh fish() {
     // Paired fins: pelvic fins under the belly, pectoral fins behind the gills, swept back.
     Vec3 pelvic = rotate_x(Vec3{m.x - 13, p.y - 96, p.z - 58}, 0.25f);
     d = smin(d, sd_ellipsoid(pelvic, {0, 0, 14}, {3.2f, 7, 22}), 4);
-    Vec3 side = rotate_x(Vec3{m.x - 21, p.y - 140, p.z - 14}, 0.6f);
+    // The pectoral fins sit well behind the chest, out of the insert's outline.
+    Vec3 side = rotate_x(Vec3{m.x - 20, p.y - 140, p.z - 40}, 0.6f);
     d = smin(d, sd_ellipsoid(rotate_z(side, 0.35f), {0, 0, 18}, {3.4f, 10, 28}), 4);
     return d;
   };
@@ -178,8 +183,10 @@ TriMesh bust() {
     d = smax(d, -(p.y + 2.4f), 0.05f);
     d = smin(d, sd_cylinder_y(p, {0, -2.62f, 0.15f}, 0.5f, 0.25f, 0.06f), 0.08f);
     d = smin(d, sd_cylinder_y(p, {0, -2.88f, 0.15f}, 0.75f, 0.12f, 0.05f), 0.05f);
-    // Thick enough to melt as a band of liquid metal rather than sway as a wire.
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.3f, (p.y - kRingHeight) * 0.6f) - 0.14f;
+    // A fat round tube, as thick as the neck, so that whichever way it sways it reads as a
+    // stream of liquid metal rather than a wire; its outer edge gives the breadth and its top
+    // stays at the crown's height.
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.2f;
     d = std::min(d, ring);
     return d;
   };

@@ -60,11 +60,12 @@ void add_dust(Image &im, uint32_t seed, float amount) {
 
 Image credit_card(const std::string &word, const std::string &line, uint32_t seed, Vec3 top,
                   Vec3 bottom) {
-  // The card is projected onto the fish 40 eye units wide and slides one width per insert:
-  // the word takes a little over half of it, so it lands whole on the body.
+  // The card is projected onto the fish 40 eye units wide and slides one width per insert,
+  // across a body about 37 units wide: a word two fifths of the card lies whole on it for
+  // about two seconds of the insert's four (a word half the card wide, for barely one).
   const int size = 512;
   Image letters = make_image(size, size);
-  Mask big = fitted_text(word, 96, 4.0f, int(size * 0.55f));
+  Mask big = fitted_text(word, 88, 3.0f, int(size * 0.4f));
   // The line must stay legible at the card's size on screen (about a quarter of its pixels):
   // a short line set large, not a long one set small.
   Mask small = fitted_text(line, 44, 1.0f, int(size * 0.6f));
@@ -114,6 +115,14 @@ Image make_zarquen() {
   add_rule(im, w / 2, int(h * 0.44f) + title.height / 2 + 16, 220, Vec3{1.0f, 0.75f, 0.4f});
   add_dust(im, 201u, 0.35f);
   Image stored = stretch_width(im, 1024);
+  // The letters' cores stop short of white: the colour as stored is scaled down by a soft
+  // knee on its brightest channel, so the letters keep their pale gold but peak near 235.
+  for (Vec3 &c : stored.pixels) {
+    c = clamp01(c);
+    float m = std::max({c.x, c.y, c.z});
+    if (m > 0.8f)
+      c = c * ((0.8f + 0.16f * (1.0f - std::exp(-(m - 0.8f) / 0.16f))) / m);
+  }
   black_edges(stored);
   return stored;
 }

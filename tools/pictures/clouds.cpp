@@ -1,43 +1,43 @@
 // The two grey pictures compiled into the program: a face relief and a drawn eye.
-#include "heads.h"
 #include "pictures.h"
 #include "raymarch.h"
 
 std::vector<unsigned char> make_cloud_image_a() {
-  // A head in three-quarter view on white; its shading becomes depth when it turns into points.
-  // The white field gives large, crowding particles; the face is kept well below it (skin
-  // under 150), so its particles stand far off and small: the face reads against the field.
+  // The marble bust as a halftone: the flight's figure settles, seen from its centre, into
+  // this picture just as the bust's own picture fades in over it. Each sample lands on the
+  // frame where the bust is, so the dots and the picture show one face, in register.
+  //   Sample column j falls at x = 5j of a 640-wide frame and row i at y = 240 + 4.1667 (i - 64)
+  //   (the flight's 90-degree lens at the centre of the relief): u = j / 128, v below.
+  // A dot's size grows with its value over the whole range from 39, so the tones are split
+  // hard: lit planes near the top of the range (large dots that touch), shadows near the
+  // bottom (pin points), little in between.
   const int size = 128;
-  const HeadShape shape{0.95f, 1.05f, 1.1f, false, false, 0.03f};
-  Camera cam = make_camera({1.9f, 0.35f, 3.3f}, {0.0f, -0.1f, 0.0f}, 38.0f, 1.0f);
-  Vec3 key = normalize({0.3f, 0.45f, 0.85f});
+  // Between the viewer and the picture's own side light: the face's front is lit too.
+  const Vec3 key = normalize({-0.35f, 0.45f, 1.0f});
   std::vector<unsigned char> bytes(size_t(size) * size);
-  auto sdf = [&](Vec3 p) { return head_distance(p, shape, false); };
   parallel_rows(size, [&](int y) {
     for (int x = 0; x < size; ++x) {
-      // Four rays per pixel: the outline is what the points show most.
+      // Four rays over the sample's neighbourhood: the outline is what the points show most.
       float sum = 0.0f;
       for (int s = 0; s < 4; ++s) {
-        float u = (x + 0.25f + 0.5f * (s & 1)) / size, v = (y + 0.25f + 0.5f * (s >> 1)) / size;
-        Vec3 rd = camera_ray(cam, u, v);
-        float t = trace(sdf, cam.eye, rd, 10.0f, 160);
-        if (t < 0.0f) {
-          sum += 255.0f;
-          continue;
+        float u = (x - 0.5f + (s & 1)) / size;
+        float v = 0.5f + (y - 64.5f + (s >> 1)) / 115.2f;
+        BustSample b = freud_sample(u, v);
+        // The wall yields no points: the mosaic's ground stays empty. (Faint samples would
+        // land past the far plane there, but in the flight they stream out past the camera
+        // as large fast sprites, which flicker.)
+        float value = 19.0f;
+        if (b.on_bust) {
+          // A stencil of the bust: every plane that faces the viewer and the light is a large
+          // dot, the hollows (sockets, under the nose and brow, the mouth, under the beard
+          // and the jaw) and the far side turned away from the light are pin points.
+          float facing = std::max(dot(b.normal, key), 0.0f);
+          float l = b.occlusion * b.occlusion * (0.2f + 0.8f * facing);
+          value = 42.0f + 206.0f * smoothstep(0.3f, 0.5f, l);
+          if (l < 0.1f)
+            value = 19.0f; // the deepest hollows of the sockets: no dot at all
         }
-        Vec3 p = cam.eye + rd * t;
-        Vec3 n = sdf_normal(sdf, p);
-        float ao = ambient_occlusion(sdf, p, n, 0.1f);
-        float lum = (0.3f + 0.7f * std::max(dot(n, key), 0.0f)) * (0.5f + 0.5f * ao);
-        // Skin 45..150 against the 255 field: every face dot stands clearly smaller than
-        // the field's, and the light still models the relief within the face.
-        float value = 45.0f + 105.0f * std::pow(lum, 1.2f);
-        if (head_part(p, shape) == HeadPart::eye && dot(n, normalize(cam.eye - p)) > 0.93f)
-          value = 19.0f; // the pupil looking at the viewer is the darkest spot
-        else if (head_part(p, shape) == HeadPart::hair)
-          value = 42.0f + 25.0f * lum;
-        // The neck fades into the field, leaving the figure in the middle.
-        sum += mix(value, 255.0f, smoothstep(0.72f, 0.92f, v));
+        sum += value;
       }
       bytes[size_t(y) * size + x] =
           (unsigned char)std::lround(std::clamp(sum / 4.0f, 19.0f, 255.0f));

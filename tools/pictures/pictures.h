@@ -21,7 +21,16 @@ Image make_taevas2(); // pale haze
 Image make_taevas3(); // dusk
 
 // Ray-marched pictures (portraits.cpp, scenes.cpp)
-Image make_freud();   // marble bust in sepia
+Image make_freud(); // marble bust in sepia
+// What the bust's picture shows at a position of the full frame (u, v in 0..1, v down)
+struct BustSample {
+  bool on_bust;    // false on the wall behind it
+  float light;     // the picture's luminance before toning
+  Vec3 normal;     // surface normal, world space (on the bust only)
+  float occlusion; // ambient occlusion, 1 = open (on the bust only)
+  Vec3 to_eye;     // unit vector towards the camera
+};
+BustSample freud_sample(float u, float v);
 Image make_kiss();    // two heads in profile
 Image make_cranium(); // pale skull on black
 Image make_desert1(); // wide desert landscape

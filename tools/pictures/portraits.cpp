@@ -74,31 +74,35 @@ Vec3 sepia(float lum) {
 
 } // namespace
 
-Image make_freud() {
-  Image im = make_image(kFrameW, kFrameH);
-  Camera cam = make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
-  Vec3 key = normalize({-1.0f, 0.7f, 0.25f}); // from the side: half the face in shadow
+BustSample freud_sample(float u, float v) {
+  static const Camera cam =
+      make_camera({2.3f, -0.1f, 5.4f}, {0.05f, -0.55f, 0.0f}, 42.0f, 4.0f / 3.0f);
+  const Vec3 key = normalize({-1.0f, 0.7f, 0.25f}); // from the side: half the face in shadow
   auto sdf = [](Vec3 p) { return bust_distance(p, true); };
   auto coarse = [](Vec3 p) { return bust_distance(p, false); };
+  Vec3 rd = camera_ray(cam, u, v);
+  Hit h = trace_bounded(sdf, cam.eye, rd, {0, -1.0f, 0}, 2.6f);
+  if (!h.found) {
+    // Dark studio wall, lit from the key light's side.
+    float glow = std::exp(-((u - 0.3f) * (u - 0.3f) + (v - 0.35f) * (v - 0.35f)) * 4.0f);
+    return {false, 0.06f + 0.22f * glow, {}, 0.0f, {}};
+  }
+  float shadow = soft_shadow(coarse, h.p + h.n * 0.01f, key, 0.02f, 6.0f, 10.0f, 40);
+  float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
+  float diffuse = std::max(dot(h.n, key), 0.0f) * shadow;
+  Vec3 half = normalize(key - rd);
+  float specular = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
+  float albedo = 0.84f - 0.12f * marble_veins(h.p);
+  float fill_light = 0.09f * (0.6f + 0.4f * h.n.y) * ao;
+  float rim = 0.25f * std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) * ao;
+  return {true, albedo * (1.1f * diffuse + fill_light) + 0.22f * specular + rim * 0.5f, h.n, ao,
+          -rd};
+}
+
+Image make_freud() {
+  Image im = make_image(kFrameW, kFrameH);
   fill(im, [&](float u, float v) {
-    Vec3 rd = camera_ray(cam, u, v);
-    Hit h = trace_bounded(sdf, cam.eye, rd, {0, -1.0f, 0}, 2.6f);
-    float lum;
-    if (h.found) {
-      float shadow = soft_shadow(coarse, h.p + h.n * 0.01f, key, 0.02f, 6.0f, 10.0f, 40);
-      float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
-      float diffuse = std::max(dot(h.n, key), 0.0f) * shadow;
-      Vec3 half = normalize(key - rd);
-      float specular = std::pow(std::max(dot(h.n, half), 0.0f), 24.0f) * shadow;
-      float albedo = 0.84f - 0.12f * marble_veins(h.p);
-      float fill_light = 0.09f * (0.6f + 0.4f * h.n.y) * ao;
-      float rim = 0.25f * std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) * ao;
-      lum = albedo * (1.1f * diffuse + fill_light) + 0.22f * specular + rim * 0.5f;
-    } else {
-      // Dark studio wall, lit from the key light's side.
-      float glow = std::exp(-((u - 0.3f) * (u - 0.3f) + (v - 0.35f) * (v - 0.35f)) * 4.0f);
-      lum = 0.06f + 0.22f * glow;
-    }
+    float lum = freud_sample(u, v).light;
     Vec3 c = sepia(std::pow(lum, 0.85f)) * vignette(u, v, 0.55f);
     return film_grain(c, u, v, 301u, 0.04f);
   });
@@ -161,7 +165,7 @@ Image make_kiss() {
   const Vec3 back = normalize({0.0f, 0.5f, -0.85f});
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
-  fill(im, [&](float u, float v) {
+  auto shade = [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);
     // Dark, warm ground, a little lighter low behind him and behind her, never between them.
     float gx = u - 0.5f, gy = v - 0.75f;
@@ -203,16 +207,17 @@ Image make_kiss() {
           Vec3 ball = normalize(q - Vec3{0.25f, 0.07f, 0.56f});
           float gaze =
               std::acos(std::clamp(dot(ball, normalize(Vec3{-0.15f, -0.05f, 1.0f})), -1.0f, 1.0f));
-          albedo = Vec3{0.86f, 0.8f, 0.74f} * (0.75f + 0.25f * across);
-          // Seen from the side the iris is a wide ellipse: a darker ring round a lighter,
-          // fibrous iris, the pupil and one point of the lamp in it.
-          if (gaze < 0.62f) {
-            Vec3 iris = his ? Vec3{0.34f, 0.2f, 0.08f} : Vec3{0.3f, 0.36f, 0.22f};
-            float fibres = 0.8f + 0.2f * std::sin(std::atan2(ball.y, ball.x) * 40.0f);
-            albedo = iris * fibres * (gaze > 0.52f ? 0.45f : 1.0f);
-          }
-          if (gaze < 0.26f)
-            albedo = Vec3{0.02f, 0.015f, 0.012f};
+          // The white is shaded by the lids and the socket: only its middle is pale.
+          albedo = Vec3{0.7f, 0.6f, 0.53f} * (0.45f + 0.55f * across * across);
+          // Seen from the side the iris is a wide ellipse: lighter round the pupil, darkening
+          // smoothly to its rim (stripes or a stepped ring read as a printed pattern at this
+          // size), the pupil and one point of the lamp in it.
+          Vec3 iris = his ? Vec3{0.3f, 0.17f, 0.07f} : Vec3{0.26f, 0.3f, 0.18f};
+          float in_iris = smoothstep(0.78f, 0.7f, gaze);
+          albedo = mix(albedo, iris * (0.5f + 0.5f * smoothstep(0.74f, 0.36f, gaze)), in_iris);
+          albedo = mix(albedo, Vec3{0.02f, 0.015f, 0.012f}, smoothstep(0.3f, 0.24f, gaze));
+          // The upper lid and its lashes shade the top of the eye.
+          albedo = albedo * (0.5f + 0.5f * smoothstep(upper, upper - 0.035f, e.y));
           Vec3 spot = normalize(Vec3{-0.15f, -0.05f, 1.0f} + Vec3{-0.25f, 0.3f, 0.0f});
           catch_light = std::acos(std::clamp(dot(ball, spot), -1.0f, 1.0f)) < 0.09f;
         }
@@ -220,6 +225,28 @@ Image make_kiss() {
           albedo = Vec3{0.06f, 0.035f, 0.025f}, eye_open = true; // lashes
         else if (std::fabs(e.y - lower) < 0.004f && across > 0.2f)
           albedo = albedo * 0.55f;
+      }
+      // A soft socket round the eye and a crease above the lid give it depth, so the eye sits
+      // in the face instead of being painted on.
+      if (!eye_open && part != HeadPart::hair) {
+        float socket =
+            std::exp(-length((e - Vec3{0.0f, 0.01f, -0.01f}) / Vec3{0.2f, 0.13f, 0.12f}) *
+                     length((e - Vec3{0.0f, 0.01f, -0.01f}) / Vec3{0.2f, 0.13f, 0.12f}));
+        float crease =
+            std::exp(-std::pow((e.y - 0.095f + 0.35f * e.x * e.x / 0.02f) / 0.012f, 2.0f)) *
+            clamp01(1.0f - std::fabs(e.x) / 0.13f);
+        albedo = albedo * (1.0f - 0.28f * socket - 0.3f * crease);
+        // A brow over each eye in the hair's colour, thick near the nose and thinning outwards,
+        // drawn in short hairs: without it the face reads as a mannequin's.
+        float arch = e.y - (0.165f - 0.9f * (e.x - 0.0f) * (e.x - 0.0f));
+        float thick = 0.026f * (0.6f + 0.4f * clamp01((0.14f - e.x) / 0.22f));
+        float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
+        float hairs =
+            0.75f + 0.25f * fbm3(local * Vec3{160.0f, 40.0f, 160.0f}, 2, his ? 341u : 342u);
+        float brow = along * smoothstep(thick, 0.4f * thick, std::fabs(arch)) * hairs;
+        Vec3 brow_colour = his ? Vec3{0.1f, 0.065f, 0.045f} : Vec3{0.24f, 0.11f, 0.06f};
+        if (e.z > -0.06f)
+          albedo = mix(albedo, brow_colour, 0.9f * clamp01(brow));
       }
       // The lips part along a dark line; the lower lip is fuller and catches more light.
       float parting = (-0.505f - local.y) / 0.012f;
@@ -255,7 +282,15 @@ Image make_kiss() {
       if (catch_light)
         c = Vec3{0.95f, 0.9f, 0.82f};
     }
-    c = c * vignette(u, v, 0.55f);
+    return c * vignette(u, v, 0.55f);
+  };
+  // Four rays a pixel: the eyes, lashes and the lips' parting are only a few pixels across on
+  // screen, and one ray a pixel draws them as hard steps.
+  const float du = 0.25f / kFrameW, dv = 0.25f / kFrameH;
+  fill(im, [&](float u, float v) {
+    Vec3 c = (shade(u - du, v - dv) + shade(u + du, v - dv) + shade(u - du, v + dv) +
+              shade(u + du, v + dv)) *
+             0.25f;
     return film_grain(c, u, v, 311u, 0.025f);
   });
   return im;

@@ -25,9 +25,13 @@ float dune_height(float x, float z, int octaves) {
   return 14.0f * crest + 18.0f * swell + 85.0f * mesa * far;
 }
 
-Vec3 desert_sky(Vec3 rd, Vec3 sun) {
+// clouds scales the high cloud: the plain at the stretched edges has none, as a stretched wisp
+// would become one long line across the sky.
+Vec3 desert_sky(Vec3 rd, Vec3 sun, float clouds = 1.0f) {
   float e = std::max(rd.y, 0.0f);
-  Vec3 sky = mix(Vec3{0.93f, 0.9f, 0.84f}, Vec3{0.38f, 0.57f, 0.84f}, std::pow(e, 0.45f));
+  // A clear blue over a thin warm haze: the white-fogged gold cubes float in front of it and
+  // need a cool, deeper ground to read as gold rather than cream.
+  Vec3 sky = mix(Vec3{0.86f, 0.82f, 0.76f}, Vec3{0.3f, 0.48f, 0.8f}, std::pow(e, 0.3f));
   float s = std::max(dot(rd, sun), 0.0f);
   sky = sky + Vec3{1.0f, 0.85f, 0.6f} * (0.35f * std::pow(s, 8.0f) + 0.5f * std::pow(s, 90.0f));
   if (s > 0.9995f)
@@ -36,7 +40,7 @@ Vec3 desert_sky(Vec3 rd, Vec3 sun) {
   if (rd.y > 0.0f) {
     float d = 1.0f / (rd.y + 0.08f);
     float c = smoothstep(0.1f, 0.6f, fbm(rd.x * d * 1.5f, rd.z * d * 6.0f, 5, 0.55f, 405u));
-    sky = mix(sky, Vec3{1.0f, 0.98f, 0.95f}, 0.55f * c * smoothstep(0.0f, 0.15f, rd.y));
+    sky = mix(sky, Vec3{1.0f, 0.98f, 0.95f}, clouds * 0.55f * c * smoothstep(0.0f, 0.15f, rd.y));
   }
   return sky;
 }
@@ -49,6 +53,10 @@ struct Environment {
   Vec3 (*sky)(Vec3 rd);
   Vec3 sun;
   Vec3 sun_colour;
+  // When above zero, the mirror ball itself (at ball_centre) shades the floor: its shadow and
+  // the dimmer sky close under it.
+  float ball_radius = 0.0f;
+  Vec3 ball_centre = {0, 0, 0};
 };
 
 // Golden ball among columns on a sand floor.
@@ -74,6 +82,23 @@ Vec3 columns_albedo(Vec3 p) {
     return Vec3{0.42f, 0.3f, 0.18f} * (0.9f + 0.1f * mottle); // dark sand: the ball's floor
   }
   return Vec3{0.92f, 0.88f, 0.8f};
+}
+// The same floor with a few flagstones round the ball's foot, dark joints crossing right under
+// it: in the mirror they curve into bands across the top of the picture (the floor just below
+// the ball), which the hall's block shows up close.
+Vec3 paved_albedo(Vec3 p) {
+  if (p.y >= 0.01f)
+    return columns_albedo(p);
+  const float tile = 1.8f;
+  float mottle = fbm(p.x * 0.4f, p.z * 0.4f, 3, 0.5f, 411u);
+  float gx = p.x / tile + 0.5f, gz = p.z / tile + 0.5f;
+  float fx = std::fabs(gx - std::floor(gx + 0.5f)), fz = std::fabs(gz - std::floor(gz + 0.5f));
+  float paved = smoothstep(1.5f, 1.0f, std::sqrt(p.x * p.x + p.z * p.z));
+  float joint = paved * smoothstep(0.36f, 0.5f, std::max(fx, fz));
+  float stone =
+      0.65f + 0.6f * hash01((int)std::floor(gx + 0.5f), (int)std::floor(gz + 0.5f), 0, 419u);
+  return Vec3{0.7f, 0.5f, 0.32f} *
+         (mix(1.0f, stone, paved) * (0.9f + 0.1f * mottle) * (1.0f - 0.85f * joint));
 }
 const Vec3 kColumnsSun = normalize({0.5f, 0.8f, 0.4f});
 Vec3 columns_sky(Vec3 rd) {
@@ -125,6 +150,15 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
   float sh = soft_shadow(env.distance, p + n * 0.01f, env.sun, 0.02f, 20.0f, 12.0f, 40);
   float ao = ambient_occlusion(env.distance, p, n, 0.6f);
   Vec3 a = env.albedo(p);
+  if (env.ball_radius > 0.0f && p.y < 0.01f) {
+    // The sun's ray from the floor point passes the ball at this distance from its centre.
+    Vec3 to_c = env.ball_centre - p;
+    float along = std::max(dot(to_c, env.sun), 0.0f);
+    float miss = length(to_c - env.sun * along);
+    sh *= smoothstep(0.75f * env.ball_radius, 1.15f * env.ball_radius, miss);
+    float foot = std::sqrt(p.x * p.x + p.z * p.z);
+    ao *= 1.0f - 0.5f * std::exp(-(foot / 1.8f) * (foot / 1.8f));
+  }
   Vec3 lit = env.sun_colour * (std::max(dot(n, env.sun), 0.0f) * sh) + env.sky(n) * (0.35f * ao);
   Vec3 c = a * lit;
   return mix(c, env.sky(rd), clamp01(t / 60.0f) * 0.5f);
@@ -132,8 +166,7 @@ Vec3 environment(const Environment &env, Vec3 ro, Vec3 rd) {
 
 // Sphere map of a mirror ball as OpenGL samples it: eye space, the viewer on +z; texture t
 // grows with the reflection's y, so the sky lands in the picture's lower rows.
-Image sphere_map(const Environment &env,
-                 const std::function<Vec3(Vec3 env, float facing)> &finish) {
+Image sphere_map(const Environment &env, const std::function<Vec3(Vec3 env, Vec3 normal)> &finish) {
   const int size = 512;
   Vec3 ball{0.0f, 1.3f, 0.0f};
   Image im = make_image(size, size);
@@ -145,7 +178,7 @@ Image sphere_map(const Environment &env,
     Vec3 n{x, y, std::sqrt(1.0f - r * r)};
     Vec3 rd = reflect(Vec3{0, 0, -1}, n);
     Vec3 c = environment(env, ball + n * 1.0f, rd);
-    return finish(c, n.z);
+    return finish(c, n);
   });
   return im;
 }
@@ -217,13 +250,19 @@ Image make_desert1() {
   // towards each side the dunes flatten into an even plain under the same haze, so the stretch
   // reads as more sand and sky rather than streaks drawn out of single dune crests.
   auto plain = [&](Vec3 rd) {
-    Vec3 sky = desert_sky(rd, sun);
+    Vec3 sky = desert_sky(rd, sun, 0.0f);
     if (rd.y > -0.002f)
       return sky;
     float t = (5.0f - cam.eye.y) / rd.y;
     Vec3 lit =
         Vec3{1.0f, 0.9f, 0.75f} * (1.25f * std::max(sun.y, 0.0f)) + Vec3{0.5f, 0.6f, 0.8f} * 0.5f;
-    Vec3 c = Vec3{0.93f, 0.7f, 0.45f} * lit;
+    // Long transverse ridges, straight across the view, lit on their windward side: stretched
+    // sideways they stay the same ridges, rows of dunes running off to the horizon.
+    float phase = t / 45.0f + 0.45f * std::sin(t / 110.0f) + 0.2f * std::sin(t / 37.0f);
+    float f = phase - std::floor(phase);
+    float ridge = smoothstep(0.0f, 0.55f, f) * (1.0f - smoothstep(0.6f, 0.72f, f));
+    float fade = std::exp(-t / 900.0f);
+    Vec3 c = Vec3{0.93f, 0.7f, 0.45f} * lit * (1.0f - fade * (0.45f - 0.55f * ridge));
     float haze = 1.0f - std::exp(-t / 1400.0f);
     // Close to the horizon the plain melts into the sky's own colour.
     return mix(mix(c, Vec3{0.9f, 0.86f, 0.8f}, haze), sky, smoothstep(-0.02f, -0.002f, rd.y));
@@ -261,16 +300,46 @@ Vec3 gold_ramp(float light) {
   return stops[4];
 }
 
+// A wider ramp for the floor right under the ball: the hall lifts its block by about 1.6 and
+// red clips from about 140 in the picture, so there the gold runs deeper, from dark amber in
+// the joints and the ball's shadow to gold on the lit stones.
+Vec3 deep_gold_ramp(float light) {
+  const Vec3 stops[6] = {{0.3f, 0.16f, 0.04f}, {0.52f, 0.31f, 0.07f}, {0.8f, 0.51f, 0.12f},
+                         {0.9f, 0.6f, 0.18f},  {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
+  const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
+  if (light <= at[0])
+    return stops[0];
+  for (int i = 1; i < 6; ++i)
+    if (light < at[i])
+      return mix(stops[i - 1], stops[i], smoothstep(at[i - 1], at[i], light));
+  return stops[5];
+}
+
 } // namespace
 
 Image make_gold() {
   Environment env{columns_distance, columns_albedo, columns_sky, kColumnsSun, {1.3f, 1.15f, 0.95f}};
-  Image im = sphere_map(env, [](Vec3 c, float facing) {
+  Image im = sphere_map(env, [](Vec3 c, Vec3 n) {
     float light = dot(c, Vec3{0.35f, 0.5f, 0.15f});
     // Gold grows a little paler towards the rim, where the mirror turns to grazing.
-    float fresnel = std::pow(1.0f - facing, 5.0f);
+    float fresnel = std::pow(1.0f - n.z, 5.0f);
     return gold_ramp(light * (1.0f + 0.3f * fresnel));
   });
+  // The top of the picture, the floor just below the ball, is the part the hall's block shows
+  // over most of its face: there the floor is paved and the ball shades it, in the deeper ramp.
+  // Everywhere else the picture stays soft and even: the transition cube spins through it close
+  // to the lens, and sharp or contrasty detail there flickers as its faces turn.
+  Environment paved{columns_distance,    paved_albedo, columns_sky,       kColumnsSun,
+                    {1.5f, 1.3f, 1.05f}, 1.0f,         {0.0f, 1.3f, 0.0f}};
+  Image floor = sphere_map(paved, [](Vec3 c, Vec3) {
+    return deep_gold_ramp(dot(c, Vec3{0.35f, 0.5f, 0.15f})) * 0.72f;
+  });
+  for (int y = 0; y < im.height; ++y) {
+    float ny = 2.0f * (y + 0.5f) / im.height - 1.0f;
+    float w = smoothstep(-0.38f, -0.58f, ny);
+    for (int x = 0; w > 0.0f && x < im.width; ++x)
+      at(im, x, y) = mix(at(im, x, y), at(floor, x, y), w);
+  }
   // The transition cube passes close to the lens and magnifies the map: a slight softening keeps
   // the columns' outlines smooth there while the highlight stays a highlight.
   blur(im, 3.0f);
@@ -283,7 +352,8 @@ Image make_inverse() {
                   slabs_sky,
                   normalize({-0.6f, 0.35f, -0.5f}),
                   {1.2f, 0.8f, 0.6f}};
-  return sphere_map(env, [](Vec3 c, float facing) {
+  return sphere_map(env, [](Vec3 c, Vec3 n) {
+    float facing = n.z;
     // Inverted, then mostly drained of colour: the pillars read as pale stone with a cool cast.
     Vec3 inv = Vec3{1, 1, 1} - clamp01(c);
     float grey = 0.3f * inv.x + 0.55f * inv.y + 0.15f * inv.z;

@@ -226,18 +226,30 @@ Image make_kivialph() {
 }
 
 Image make_kivi2() {
-  // Drawn without mipmaps, often many texels to a pixel and often in shadow: only broad,
-  // soft features (the finest lie 32 texels apart), on a light stone that still reads dimly lit.
+  // The fish's stone skin: mapped from its height and length, 33 units to a repeat, so each
+  // repeat holds four rows of three large scales, staggered, their free edges towards the
+  // tail. Drawn without mipmaps, often many texels to a pixel and often in shadow: the scales
+  // are broad swellings with soft edges (no feature narrower than about 24 texels), on a light
+  // stone that still reads dimly lit.
   const int size = 512;
   return shade_tiled(
       size,
       [](float u, float v) {
-        float mass = fbm_tiled(u, v, 2, 3, 0.5f, 72u);   // large light and dark clouds
-        float mottle = fbm_tiled(u, v, 4, 2, 0.5f, 75u); // softer patches within them
-        float vein = std::pow(ridged_tiled(u, v, 2, 2, 73u), 3.0f);
+        const float rows = 4, columns = 3;
+        float r = u * rows, row = std::floor(r), across = r - row; // across the row, 0..1
+        float c = v * columns + 0.5f * (int(row) % 2), along = c - std::floor(c);
+        // The free edge bows towards the tail in the middle of the row.
+        float x = 2.0f * across - 1.0f;
+        float edge = 0.62f + 0.3f * (1.0f - x * x);
+        // The scale swells from where it leaves the one before to its free edge, then drops
+        // softly to the next scale's root.
+        float rise = along < edge ? along / edge : 1.0f - smoothstep(edge, edge + 0.12f, along);
+        float swell = std::sin(0.5f * kPi * clamp01(rise));
+        float groove = smoothstep(0.14f, 0.0f, std::min(across, 1.0f - across));
+        float mass = fbm_tiled(u, v, 2, 3, 0.5f, 72u);
         Surface p;
-        p.height = 20.0f * mass + 8.0f * mottle - 6.0f * vein;
-        float grey = 0.84f + 0.1f * mass + 0.05f * mottle - 0.1f * vein;
+        p.height = 26.0f * swell - 10.0f * groove + 6.0f * mass;
+        float grey = 0.7f + 0.18f * swell - 0.12f * groove + 0.06f * mass;
         p.albedo = Vec3{grey * 1.02f, grey, grey * 0.95f};
         p.occlusion = 1.0f;
         return p;
