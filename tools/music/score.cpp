@@ -561,7 +561,7 @@ void add_section(std::vector<Note> &out, const Section &sec) {
         const int root = bass_note(chord_at(k), '1');
         n.pitch += float(lift_to(root, kSteadyBassFloor) - root);
         // It carries the low band nearly alone there.
-        n.gain = 1.2f;
+        n.gain = 1.1f;
       }
       // The swell sits an octave up from D: well clear of the beating low octave.
       if (swell && n.pitch < 41.0f)
