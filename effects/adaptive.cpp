@@ -18,6 +18,10 @@ const char *const step_names[ADAPTIVE_STEPS] = {
     "reflection map: a third of its views each frame",
     "zoom blur from 6 layers",
     "glow from 2 levels",
+    "ground textures from one mipmap level",
+    "lens flare at half size",
+    "shadows on the ground only",
+    "no grain",
 };
 
 const int SETTLE = 8;        // frames a step is given before it is judged
@@ -70,6 +74,22 @@ int zoom_blur_layer_count(int layers, float layer_scale, float *scale) {
 
 int glow_levels() {
   return adaptive_step >= 6 ? 2 : adaptive_step >= 3 ? 3 : 4;
+}
+
+bool mipmaps_one_level() {
+  return adaptive_step >= 7;
+}
+
+bool flare_at_half_size() {
+  return adaptive_step >= 8;
+}
+
+bool shadows_on_ground_only() {
+  return adaptive_step >= 9;
+}
+
+bool grain_dropped() {
+  return adaptive_step >= 10;
 }
 
 void adaptive_reset(AdaptiveController *c, double interval_ms) {

@@ -5,9 +5,9 @@
 
 // Step 0 is the exact picture; each higher step keeps the ones below it and lightens one more
 // pass, the least visible first. Only the live show ever leaves step 0.
-constexpr int ADAPTIVE_STEPS = 7; // 0 to 6
-extern int adaptive_step;         // the step the frame being drawn uses
-extern unsigned adaptive_frame;   // live frames drawn, for the passes spread over frames
+constexpr int ADAPTIVE_STEPS = 11; // 0 to 10
+extern int adaptive_step;          // the step the frame being drawn uses
+extern unsigned adaptive_frame;    // live frames drawn, for the passes spread over frames
 
 // What a step gives up, for the overlay and the benchmark ("exact" for step 0)
 const char *adaptive_step_name(int step);
@@ -18,6 +18,10 @@ std::string format_adaptive_line(int step, bool enabled);
 int reflection_views_per_frame(); // of the six capture views: 6, 3 or 2
 int zoom_blur_layer_count(int layers, float layer_scale, float *scale); // fewer, longer strides
 int glow_levels();                                                      // 4, 3 or 2 of the glow
+bool mipmaps_one_level();      // mipmapped textures sampled from the nearer level alone
+bool flare_at_half_size();     // the lens flare drawn at half the size and magnified
+bool shadows_on_ground_only(); // the casters' shadows on the ground plane, none on objects
+bool grain_dropped();          // the frame overlay without its grain
 
 // The controller: fed each live frame's drawn time in ms, it lowers one step after late
 // frames, measures what the step saved, and raises again only when the frames have room for
