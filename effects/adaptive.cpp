@@ -20,6 +20,7 @@ const char *const step_names[ADAPTIVE_STEPS] = {
     "glow from 2 levels",
     "ground textures from one mipmap level",
     "lens flare at half size",
+    "dune ridges coarser",
     "shadows on the ground only",
     "no grain",
 };
@@ -84,12 +85,16 @@ bool flare_at_half_size() {
   return adaptive_step >= 8;
 }
 
-bool shadows_on_ground_only() {
+bool dunes_coarse() {
   return adaptive_step >= 9;
 }
 
-bool grain_dropped() {
+bool shadows_on_ground_only() {
   return adaptive_step >= 10;
+}
+
+bool grain_dropped() {
+  return adaptive_step >= 11;
 }
 
 void adaptive_reset(AdaptiveController *c, double interval_ms) {

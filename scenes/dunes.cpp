@@ -45,8 +45,9 @@ void scene_dunes(float local_time) {
 
   // The white fog of the backdrop is still on: the ridges fade into the haze.
   bind_texture(tex_hiekka, 0);
+  const bool coarse = dunes_coarse();
   for (int i = 0; i < 14; i++)
-    draw_mesh(dune[i], 0);
+    draw_mesh(coarse ? coarse_dune(dune[i]) : dune[i], 0);
   glDisable(GL_FOG);
   glDisable(GL_LIGHTING);
 
