@@ -20,7 +20,9 @@ const char *const step_names[ADAPTIVE_STEPS] = {
     "glow from 2 levels",
     "ground textures from one mipmap level",
     "lens flare at half size",
+    "head's sheen on its near side only",
     "dune ridges coarser",
+    "zoom blur drawn from 3 copies",
     "shadows on the ground only",
     "no grain",
 };
@@ -85,16 +87,24 @@ bool flare_at_half_size() {
   return adaptive_step >= 8;
 }
 
-bool dunes_coarse() {
+bool head_sheen_front_only() {
   return adaptive_step >= 9;
 }
 
-bool shadows_on_ground_only() {
+bool dunes_coarse() {
   return adaptive_step >= 10;
 }
 
+int zoom_blur_draw_levels() {
+  return adaptive_step >= 11 ? 3 : 4;
+}
+
+bool shadows_on_ground_only() {
+  return adaptive_step >= 12;
+}
+
 bool grain_dropped() {
-  return adaptive_step >= 11;
+  return adaptive_step >= 13;
 }
 
 void adaptive_reset(AdaptiveController *c, double interval_ms) {

@@ -5,7 +5,7 @@
 
 // Step 0 is the exact picture; each higher step keeps the ones below it and lightens one more
 // pass, the least visible first. Only the live show ever leaves step 0.
-constexpr int ADAPTIVE_STEPS = 12; // 0 to 11
+constexpr int ADAPTIVE_STEPS = 14; // 0 to 13
 extern int adaptive_step;          // the step the frame being drawn uses
 extern unsigned adaptive_frame;    // live frames drawn, for the passes spread over frames
 
@@ -20,7 +20,9 @@ int zoom_blur_layer_count(int layers, float layer_scale, float *scale); // fewer
 int glow_levels();                                                      // 4, 3 or 2 of the glow
 bool mipmaps_one_level();      // mipmapped textures sampled from the nearer level alone
 bool flare_at_half_size();     // the lens flare drawn at half the size and magnified
+bool head_sheen_front_only();  // the silhouette head's sheen without its far side
 bool dunes_coarse();           // the dune ridges from half their columns, none buried
+int zoom_blur_draw_levels();   // of the zoom blur's four reduced copies: 4 or 3
 bool shadows_on_ground_only(); // the casters' shadows on the ground plane, none on objects
 bool grain_dropped();          // the frame overlay without its grain
 
