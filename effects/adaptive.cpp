@@ -25,6 +25,9 @@ const char *const step_names[ADAPTIVE_STEPS] = {
     "zoom blur drawn from 3 copies",
     "shadows on the ground only",
     "no grain",
+    "reflection map: one view each frame",
+    "zoom blur drawn from 2 copies",
+    "glow from 1 level",
 };
 
 const int SETTLE = 8;        // frames a step is given before it is judged
@@ -61,7 +64,7 @@ std::string format_adaptive_line(int step, bool enabled) {
 }
 
 int reflection_views_per_frame() {
-  return adaptive_step >= 4 ? 2 : adaptive_step >= 1 ? 3 : 6;
+  return adaptive_step >= 14 ? 1 : adaptive_step >= 4 ? 2 : adaptive_step >= 1 ? 3 : 6;
 }
 
 int zoom_blur_layer_count(int layers, float layer_scale, float *scale) {
@@ -76,7 +79,7 @@ int zoom_blur_layer_count(int layers, float layer_scale, float *scale) {
 }
 
 int glow_levels() {
-  return adaptive_step >= 6 ? 2 : adaptive_step >= 3 ? 3 : 4;
+  return adaptive_step >= 16 ? 1 : adaptive_step >= 6 ? 2 : adaptive_step >= 3 ? 3 : 4;
 }
 
 bool mipmaps_one_level() {
@@ -96,7 +99,7 @@ bool dunes_coarse() {
 }
 
 int zoom_blur_draw_levels() {
-  return adaptive_step >= 11 ? 3 : 4;
+  return adaptive_step >= 15 ? 2 : adaptive_step >= 11 ? 3 : 4;
 }
 
 bool shadows_on_ground_only() {
