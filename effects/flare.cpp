@@ -95,10 +95,13 @@ void begin_half_size_flare(float x, float y, float brightness, float size) {
   if (!half_texture)
     glGenTextures(1, &half_texture);
   glBindTexture(GL_TEXTURE_2D, half_texture);
-  if (tw != half_texture_width || th != half_texture_height) {
+  // Asked of the GL, not remembered: a new context (or window size) finds it without storage.
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  if (w != tw || h != th)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, tw, th, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    half_texture_width = tw, half_texture_height = th;
-  }
+  half_texture_width = tw, half_texture_height = th;
   glViewport(viewport[0], viewport[1], half_width, half_height);
   draw_lens_flare(x, y, brightness, size);
   glBindTexture(GL_TEXTURE_2D, half_texture);
