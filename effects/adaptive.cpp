@@ -28,6 +28,7 @@ const char *const step_names[ADAPTIVE_STEPS] = {
     "reflection map: one view each frame",
     "zoom blur drawn from 2 copies",
     "glow from 1 level",
+    "head without its inside",
 };
 
 const int SETTLE = 8;        // frames a step is given before it is judged
@@ -108,6 +109,10 @@ bool shadows_on_ground_only() {
 
 bool grain_dropped() {
   return adaptive_step >= 13;
+}
+
+bool head_inside_dropped() {
+  return adaptive_step >= 17;
 }
 
 void adaptive_reset(AdaptiveController *c, double interval_ms) {

@@ -5,7 +5,7 @@
 
 // Step 0 is the exact picture; each higher step keeps the ones below it and lightens one more
 // pass, the least visible first. Only the live show ever leaves step 0.
-constexpr int ADAPTIVE_STEPS = 17; // 0 to 16
+constexpr int ADAPTIVE_STEPS = 18; // 0 to 17
 extern int adaptive_step;          // the step the frame being drawn uses
 extern unsigned adaptive_frame;    // live frames drawn, for the passes spread over frames
 
@@ -25,6 +25,7 @@ bool dunes_coarse();           // the dune ridges from half their columns, none 
 int zoom_blur_draw_levels();   // of the zoom blur's four reduced copies: 4 or 3
 bool shadows_on_ground_only(); // the casters' shadows on the ground plane, none on objects
 bool grain_dropped();          // the frame overlay without its grain
+bool head_inside_dropped();    // the silhouette head without its inside, seen through its holes
 
 // The controller: fed each live frame's drawn time in ms, it lowers one step after late
 // frames, measures what the step saved, and raises again only when the frames have room for

@@ -60,12 +60,12 @@ TEST(AdaptiveController, FramesThatFitNeverLeaveTheExactPicture) {
 }
 
 TEST(AdaptiveController, LateFramesLowerOnlyAsFarAsNeeded) {
-  const std::vector<double> savings = {4, 4, 5, 3, 3, 2, 1, 2, 2, 2, 2, 5, 2, 2, 2, 2};
+  const std::vector<double> savings = {4, 4, 5, 3, 3, 2, 1, 2, 2, 2, 2, 5, 2, 2, 2, 2, 2};
   // A renderer that no step makes fast enough stops at the last one.
   const struct {
     double exact;
     int settles_at;
-  } cases[] = {{18, 1}, {22, 2}, {26, 3}, {40, 8}, {50, 12}, {54, 14}, {80, 16}};
+  } cases[] = {{18, 1}, {22, 2}, {26, 3}, {40, 8}, {50, 12}, {54, 14}, {80, 17}};
   for (auto &c : cases) {
     auto steps = run([&](long, int s) { return stepped(c.exact, savings, s); }, 3000);
     EXPECT_EQ(steps.back(), c.settles_at) << "exact " << c.exact;
@@ -115,15 +115,15 @@ TEST(AdaptiveController, StepsAreNamedAndTheLineSaysWhenOff) {
   EXPECT_STREQ(adaptive_step_name(0), "exact");
   for (int s = 1; s < ADAPTIVE_STEPS; s++)
     EXPECT_STRNE(adaptive_step_name(s), adaptive_step_name(s - 1));
-  EXPECT_EQ(format_adaptive_line(2, true), "step 2 of 16: zoom blur from 12 layers");
+  EXPECT_EQ(format_adaptive_line(2, true), "step 2 of 17: zoom blur from 12 layers");
   EXPECT_EQ(format_adaptive_line(0, false), "step: exact (--exact or offline)");
 }
 
 TEST(AdaptiveSteps, EachStepLightensAPass) {
-  const int views[ADAPTIVE_STEPS] = {6, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1};
-  const int layers[ADAPTIVE_STEPS] = {24, 24, 12, 12, 12, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
-  const int glow[ADAPTIVE_STEPS] = {4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
-  const int blur_copies[ADAPTIVE_STEPS] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2};
+  const int views[ADAPTIVE_STEPS] = {6, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1};
+  const int layers[ADAPTIVE_STEPS] = {24, 24, 12, 12, 12, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+  const int glow[ADAPTIVE_STEPS] = {4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1};
+  const int blur_copies[ADAPTIVE_STEPS] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2};
   for (int s = 0; s < ADAPTIVE_STEPS; s++) {
     adaptive_step = s;
     // Each later step keeps the ones before it.
@@ -134,6 +134,7 @@ TEST(AdaptiveSteps, EachStepLightensAPass) {
     EXPECT_EQ(zoom_blur_draw_levels(), blur_copies[s]) << s;
     EXPECT_EQ(shadows_on_ground_only(), s >= 12) << s;
     EXPECT_EQ(grain_dropped(), s >= 13) << s;
+    EXPECT_EQ(head_inside_dropped(), s >= 17) << s;
     float scale;
     EXPECT_EQ(reflection_views_per_frame(), views[s]) << s;
     EXPECT_EQ(zoom_blur_layer_count(24, 1.04f, &scale), layers[s]) << s;
