@@ -85,10 +85,13 @@ int main(int argc, char **argv) {
       printf(" %5.1f/%4.1f", median(ms), median(cpu));
       fflush(stdout);
       if (!png_dir.empty()) {
-        // Redrawn after a frame 1/60 s before, as the live show would have drawn it.
+        // Redrawn after the six frames before it, 1/60 s apart, as the live show would have
+        // drawn them: the reflection map's kept views are then as old as they would be.
         double t;
-        force_live_step(s);
-        draw_adapted_frame(m.pattern * PATTERN_MS - 1000.0 / 60, &t);
+        for (int k = 6; k >= 1; k--) {
+          force_live_step(s);
+          draw_adapted_frame(m.pattern * PATTERN_MS - k * 1000.0 / 60, &t);
+        }
         force_live_step(s);
         sound_offline_set_ms(m.pattern * PATTERN_MS);
         draw_adapted_frame(m.pattern * PATTERN_MS, &t);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the sheet of exact and adapted frames (docs/live-steps.jpg) from a benchmark run's CSV
-# files: per slow scene, its slowest second of exact frames, drawn exact (left) and at the step
-# the live path used there (right).
+# files: per slow scene, its slowest second of exact frames (away from the cuts), drawn exact
+# (left) and at the step the live path used there (right).
 # Usage: scripts/live-steps-sheet.sh BENCH.csv [OUT.jpg]   (run from the project's folder after
 # `velk --benchmark --csv BENCH.csv`, which also writes BENCH-live.csv; needs build/bench/live_steps)
 set -euo pipefail
@@ -12,13 +12,24 @@ live=${csv%.csv}-live.csv
 [ -f "$live" ] || { echo "live-steps-sheet: no $live (the benchmark writes it with --csv)" >&2; exit 1; }
 [ -x build/bench/live_steps ] || { echo "live-steps-sheet: no build/bench/live_steps; build first" >&2; exit 1; }
 dir=$(mktemp -d)
-# SCENE:PATTERN:STEP per slow scene.
+# SCENE:PATTERN:STEP per slow scene, away from the cuts (the gold cube's transition there is
+# the same at every step).
 /usr/bin/python3 - "$csv" "$live" >"$dir/moments" <<'PY'
 import csv, statistics, sys
 exact = list(csv.DictReader(open(sys.argv[1])))
 live = list(csv.DictReader(open(sys.argv[2])))
 for scene in ["dunes", "stones", "cross", "pillars", "silhouette", "hall"]:
     rows = [r for r in exact if r["scene"] == scene]
+    # Each visit without its first and last 1.5 s (45 frames 1/30 s apart).
+    visits, keep = [], []
+    for r in rows:
+        if visits and abs(float(r["show_s"]) - float(visits[-1][-1]["show_s"])) < 0.1:
+            visits[-1].append(r)
+        else:
+            visits.append([r])
+    for v in visits:
+        keep += v[45:-45] if len(v) > 120 else v
+    rows = keep
     if not rows:
         continue
     # The slowest second: the highest median of 30 consecutive exact frames (1/30 s apart).
