@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -30,10 +31,31 @@ static double median(std::vector<double> v) {
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: live_steps DATA_DIR [PNG_DIR]\n");
+    fprintf(stderr, "usage: live_steps DATA_DIR [PNG_DIR [SCENE:PATTERN ...]]\n");
     return 2;
   }
   const std::string png_dir = argc > 2 ? argv[2] : "";
+  // The slow scenes, each at a moment of its own slowest stretch, unless the moments are given.
+  struct Moment {
+    std::string scene;
+    double pattern;
+  };
+  std::vector<Moment> moments = {{"dunes", 11.2},   {"stones", 14.6},     {"cross", 18.2},
+                                 {"pillars", 24.8}, {"silhouette", 26.9}, {"hall", 28.9}};
+  if (argc > 3)
+    moments.clear();
+  for (int i = 3; i < argc; i++) {
+    const std::string arg = argv[i];
+    const size_t colon = arg.find(':');
+    char *end = nullptr;
+    const double pattern = colon == std::string::npos ? 0 : strtod(arg.c_str() + colon + 1, &end);
+    if (colon == std::string::npos || colon == 0 || !end || *end || pattern < 0) {
+      fprintf(stderr, "live_steps: %s: give a moment as SCENE:PATTERN, such as dunes:11.2\n",
+              arg.c_str());
+      return 2;
+    }
+    moments.push_back({arg.substr(0, colon), pattern});
+  }
   offline_mode = true;
   install_shell_hooks();
   choose_data_dir(argv[1], argv[0]);
@@ -41,12 +63,6 @@ int main(int argc, char **argv) {
   launch.show_dialog = false;
   init_demo();
   start_show(false);
-  // The slow scenes, each at a moment of its own slowest stretch.
-  const struct {
-    const char *scene;
-    double pattern;
-  } moments[] = {{"dunes", 11.2},   {"stones", 14.6},     {"cross", 18.2},
-                 {"pillars", 24.8}, {"silhouette", 26.9}, {"hall", 28.9}};
   const int frames = 60; // one second at 60 Hz
   adaptive_live = true;
   printf("%-12s", "scene");
@@ -54,7 +70,7 @@ int main(int argc, char **argv) {
     printf(" %9s%d", "step ", s);
   printf("   (median drawn ms / CPU ms of all threads, %d frames 1/60 s apart)\n", frames);
   for (auto &m : moments) {
-    printf("%-12s", m.scene);
+    printf("%-12s", m.scene.c_str());
     for (int s = 0; s < ADAPTIVE_STEPS; s++) {
       std::vector<double> ms, cpu;
       for (int n = -2; n < frames; n++) {
@@ -69,10 +85,13 @@ int main(int argc, char **argv) {
       printf(" %5.1f/%4.1f", median(ms), median(cpu));
       fflush(stdout);
       if (!png_dir.empty()) {
-        // Redrawn after a frame 1/60 s before, as the live show would have drawn it.
+        // Redrawn after the six frames before it, 1/60 s apart, as the live show would have
+        // drawn them: the reflection map's kept views are then as old as they would be.
         double t;
-        force_live_step(s);
-        draw_adapted_frame(m.pattern * PATTERN_MS - 1000.0 / 60, &t);
+        for (int k = 6; k >= 1; k--) {
+          force_live_step(s);
+          draw_adapted_frame(m.pattern * PATTERN_MS - k * 1000.0 / 60, &t);
+        }
         force_live_step(s);
         sound_offline_set_ms(m.pattern * PATTERN_MS);
         draw_adapted_frame(m.pattern * PATTERN_MS, &t);

@@ -18,6 +18,17 @@ const char *const step_names[ADAPTIVE_STEPS] = {
     "reflection map: a third of its views each frame",
     "zoom blur from 6 layers",
     "glow from 2 levels",
+    "ground textures from one mipmap level",
+    "lens flare at half size",
+    "head's sheen on its near side only",
+    "dune ridges coarser",
+    "zoom blur drawn from 3 copies",
+    "shadows on the ground only",
+    "no grain",
+    "reflection map: one view each frame",
+    "zoom blur drawn from 2 copies",
+    "glow from 1 level",
+    "head without its inside",
 };
 
 const int SETTLE = 8;        // frames a step is given before it is judged
@@ -54,7 +65,7 @@ std::string format_adaptive_line(int step, bool enabled) {
 }
 
 int reflection_views_per_frame() {
-  return adaptive_step >= 4 ? 2 : adaptive_step >= 1 ? 3 : 6;
+  return adaptive_step >= 14 ? 1 : adaptive_step >= 4 ? 2 : adaptive_step >= 1 ? 3 : 6;
 }
 
 int zoom_blur_layer_count(int layers, float layer_scale, float *scale) {
@@ -69,7 +80,39 @@ int zoom_blur_layer_count(int layers, float layer_scale, float *scale) {
 }
 
 int glow_levels() {
-  return adaptive_step >= 6 ? 2 : adaptive_step >= 3 ? 3 : 4;
+  return adaptive_step >= 16 ? 1 : adaptive_step >= 6 ? 2 : adaptive_step >= 3 ? 3 : 4;
+}
+
+bool mipmaps_one_level() {
+  return adaptive_step >= 7;
+}
+
+bool flare_at_half_size() {
+  return adaptive_step >= 8;
+}
+
+bool head_sheen_front_only() {
+  return adaptive_step >= 9;
+}
+
+bool dunes_coarse() {
+  return adaptive_step >= 10;
+}
+
+int zoom_blur_draw_levels() {
+  return adaptive_step >= 15 ? 2 : adaptive_step >= 11 ? 3 : 4;
+}
+
+bool shadows_on_ground_only() {
+  return adaptive_step >= 12;
+}
+
+bool grain_dropped() {
+  return adaptive_step >= 13;
+}
+
+bool head_inside_dropped() {
+  return adaptive_step >= 17;
 }
 
 void adaptive_reset(AdaptiveController *c, double interval_ms) {

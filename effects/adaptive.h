@@ -5,9 +5,9 @@
 
 // Step 0 is the exact picture; each higher step keeps the ones below it and lightens one more
 // pass, the least visible first. Only the live show ever leaves step 0.
-constexpr int ADAPTIVE_STEPS = 7; // 0 to 6
-extern int adaptive_step;         // the step the frame being drawn uses
-extern unsigned adaptive_frame;   // live frames drawn, for the passes spread over frames
+constexpr int ADAPTIVE_STEPS = 18; // 0 to 17
+extern int adaptive_step;          // the step the frame being drawn uses
+extern unsigned adaptive_frame;    // live frames drawn, for the passes spread over frames
 
 // What a step gives up, for the overlay and the benchmark ("exact" for step 0)
 const char *adaptive_step_name(int step);
@@ -15,9 +15,17 @@ const char *adaptive_step_name(int step);
 std::string format_adaptive_line(int step, bool enabled);
 
 // What the passes read at the current step
-int reflection_views_per_frame(); // of the six capture views: 6, 3 or 2
+int reflection_views_per_frame(); // of the six capture views: 6, 3, 2 or 1
 int zoom_blur_layer_count(int layers, float layer_scale, float *scale); // fewer, longer strides
-int glow_levels();                                                      // 4, 3 or 2 of the glow
+int glow_levels();                                                      // 4, 3, 2 or 1 of the glow
+bool mipmaps_one_level();      // mipmapped textures sampled from the nearer level alone
+bool flare_at_half_size();     // the lens flare drawn at half the size and magnified
+bool head_sheen_front_only();  // the silhouette head's sheen without its far side
+bool dunes_coarse();           // the dune ridges from half their columns, none buried
+int zoom_blur_draw_levels();   // of the zoom blur's four reduced copies: 4 or 3
+bool shadows_on_ground_only(); // the casters' shadows on the ground plane, none on objects
+bool grain_dropped();          // the frame overlay without its grain
+bool head_inside_dropped();    // the silhouette head without its inside, seen through its holes
 
 // The controller: fed each live frame's drawn time in ms, it lowers one step after late
 // frames, measures what the step saved, and raises again only when the frames have room for

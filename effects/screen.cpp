@@ -250,8 +250,12 @@ void draw_zoom_blur(Texture *target, float brightness, RenderFlags flags) {
   gluOrtho2D(0, 1, 0, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
-  for (int level = 0; level < 4; level++) {
+  // Lightened, the finest copy is left out and its weight added to the next.
+  const int first = 4 - zoom_blur_draw_levels();
+  for (int level = first; level < 4; level++) {
     float k = blur_weights[level] * brightness;
+    for (int j = 0; level == first && j < first; j++)
+      k += blur_weights[j] * brightness;
     const Region &r = blur_regions[level];
     glColor4f(k, k, k, k);
     mapped_rect(0, 0, 1, 1, r.s0, r.t0, r.s1, r.t1);

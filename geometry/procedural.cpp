@@ -2,6 +2,7 @@
 #include "geometry/procedural.h"
 
 #include <cmath>
+#include <vector>
 
 Mesh *dune[14];
 Mesh *dune_extra[4];
@@ -101,6 +102,20 @@ Mesh *build_plane(int steps_x, int steps_z, Vec4 spacing, RenderFlags flags) {
   return mesh;
 }
 
+namespace {
+
+// What a ridge was built from, for its coarser form.
+struct DuneSource {
+  const Mesh *mesh;
+  const float *vertices, *uv;
+  int count;
+  RenderFlags flags;
+  Mesh *coarse;
+};
+std::vector<DuneSource> dune_sources;
+
+} // namespace
+
 Mesh *build_dune(int count, float a, float x0, float z0, float d, float e, float f, float g,
                  RenderFlags flags) {
   int rows = count + 1, n = 34 * rows;
@@ -147,6 +162,7 @@ Mesh *build_dune(int count, float a, float x0, float z0, float d, float e, float
       }
   Mesh *mesh = build_mesh(faces, vertices, uv, nullptr, n, 64 * count, flags, "dune");
   delete[] faces;
+  dune_sources.push_back({mesh, vertices, uv, count, flags, nullptr});
   return mesh;
 }
 
@@ -187,4 +203,29 @@ void build_dunes() {
     else
       dune_extra[i - 14] = m;
   }
+}
+
+Mesh *coarse_dune(const Mesh *dune) {
+  for (DuneSource &d : dune_sources) {
+    if (d.mesh != dune)
+      continue;
+    if (d.coarse)
+      return d.coarse;
+    const int rows = d.count + 1;
+    // A vertex at the foot lies at height -1, under the plain at 0 that the scene draws first.
+    auto buried = [&](int q) { return d.vertices[q * 4 + 1] <= -1; };
+    std::vector<int> faces;
+    for (int half = 0; half < 2; half++)
+      for (int i = 0; i < d.count; i++)
+        for (int k = 0; k < 16; k += 2) {
+          const int q = half * 17 * rows + 17 * i + k;
+          if (buried(q) && buried(q + 2) && buried(q + 17) && buried(q + 19))
+            continue;
+          faces.insert(faces.end(), {q, q + 17, q + 2, q + 2, q + 17, q + 19});
+        }
+    d.coarse = build_mesh(faces.data(), d.vertices, d.uv, nullptr, 34 * rows, (int)faces.size() / 3,
+                          d.flags, "dune, coarse");
+    return d.coarse;
+  }
+  return nullptr;
 }

@@ -17,3 +17,6 @@ Mesh *build_plane(int steps_x, int steps_z, Vec4 spacing,
 Mesh *build_dune(int count, float height, float x0, float z0, float d, float e, float f, float g,
                  RenderFlags flags); // one meandering ridge along z, 32 wide, count + 1 rows
 void build_dunes();                  // the fixed table of 18 ridges
+// A ridge drawn coarser, for the live show's lighter steps: its vertices, every second column
+// across it, and none of the cells that lie flat under the ground; built on first use, then kept
+Mesh *coarse_dune(const Mesh *dune);

@@ -1,6 +1,7 @@
 // Every binding rewrites the texturing state, so nothing of an earlier binding carries over.
 #include "render/bind.h"
 #include "base/settings.h"
+#include "effects/adaptive.h"
 #include "platform/window.h"
 #include "render/apply.h"
 
@@ -81,7 +82,8 @@ void bind_texture(const Texture *texture, RenderFlags flags) {
   if (flags & RF_NEAREST)
     filters(GL_NEAREST, GL_NEAREST);
   if (texture->flags & RF_MIPMAP)
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mipmaps_one_level() ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
 
   wrap((texture->flags & RF_CLAMP) ? (GLint)clamp_mode : GL_REPEAT);
   if (flags & RF_CLAMP)

@@ -1,5 +1,6 @@
 // Dunes on the salt plain: sand ridges in a white haze, a low sun's flare, a flash every
 // second pattern.
+#include "effects/adaptive.h"
 #include "effects/flare.h"
 #include "effects/flash.h"
 #include "geometry/assets.h"
@@ -30,18 +31,29 @@ void scene_dunes(float local_time) {
   projection_offset[0] = -0.4f;
   projection_offset[1] = 0;
   look_at(camera, Vec3{0, 6, 0}, 0);
+  // The lighter flare is drawn before anything else, into a corner that is cleared again.
+  bool half_flare = false;
+  if (flare_at_half_size()) {
+    Vec4 early = project_to_screen(sun);
+    half_flare = early.z > 0;
+    if (half_flare)
+      begin_half_size_flare(early.x, early.y, 1, 1);
+  }
   backdrop_dunes(local_time, 0);
   set_light_soft(sun, white);
   Vec4 sun_on_screen = project_to_screen(sun);
 
   // The white fog of the backdrop is still on: the ridges fade into the haze.
   bind_texture(tex_hiekka, 0);
+  const bool coarse = dunes_coarse();
   for (int i = 0; i < 14; i++)
-    draw_mesh(dune[i], 0);
+    draw_mesh(coarse ? coarse_dune(dune[i]) : dune[i], 0);
   glDisable(GL_FOG);
   glDisable(GL_LIGHTING);
 
-  if (sun_on_screen.z > 0)
+  if (half_flare)
+    add_half_size_flare();
+  else if (sun_on_screen.z > 0)
     draw_lens_flare(sun_on_screen.x, sun_on_screen.y, 1, 1);
   draw_frame_overlay(1, 0, 0, 0.75f);
   draw_scene_beat_flash(SCENE_DUNES, local_time);

@@ -3,6 +3,7 @@
 #include "audio/music.h"
 #include "base/settings.h"
 #include "debug/screenshot.h"
+#include "effects/adaptive.h"
 #include "effects/flare.h"
 #include "effects/flash.h"
 #include "effects/quad.h"
@@ -50,7 +51,9 @@ void draw_frame_overlay(float a, float dx, float dy, float s) {
   glColor4f(g, g, g, 1);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  draw_full_screen_quad();
+  // Its random draws are taken either way, so the frames after it keep their own.
+  if (!grain_dropped())
+    draw_full_screen_quad();
 
   // Canvas and border in one pass, the picture times (1 - a * canvas) * border: unit 0 makes
   // the canvas factor as a * (1 - canvas) + (1 - a), unit 1 multiplies the border onto it.

@@ -1,5 +1,7 @@
 // Pillars and fish on the salt plain under a high light, with stencil shadows on the plain and
 // on each other.
+#include "effects/adaptive.h"
+#include "effects/ground_shadow.h"
 #include "effects/shadow.h"
 #include "geometry/assets.h"
 #include "geometry/draw.h"
@@ -47,11 +49,19 @@ void scene_pillars(float local_time, RenderFlags scene_mode) {
   set_light_soft(pillars_light, white);
 
   // Each volume before its own caster, the fish's after the pillars: the fish shadows them.
-  draw_shadow_volume(mesh_tuet, &pillars_light, pillars_extrusion, RF_SHADOW_DRAW);
+  // The lighter step marks both shadows on the ground alone, before either caster.
+  const bool on_ground = shadows_on_ground_only();
+  if (on_ground) {
+    draw_ground_shadow(mesh_tuet, &pillars_light, 0);
+    draw_ground_shadow(mesh_fisu, &pillars_light, 0);
+  } else {
+    draw_shadow_volume(mesh_tuet, &pillars_light, pillars_extrusion, RF_SHADOW_DRAW);
+  }
   glColor4f(1, 1, 1, 1);
   bind_texture(tex_inverse, 0);
   draw_mesh(mesh_tuet, RF_STENCIL_DEC);
-  draw_shadow_volume(mesh_fisu, &pillars_light, pillars_extrusion, RF_SHADOW_DRAW);
+  if (!on_ground)
+    draw_shadow_volume(mesh_fisu, &pillars_light, pillars_extrusion, RF_SHADOW_DRAW);
   glColor4f(1, 1, 1, 1);
   bind_texture(tex_kivi2, RF_TEXGEN_YZ);
   draw_mesh(mesh_fisu, RF_STENCIL_DEC);

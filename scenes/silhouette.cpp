@@ -2,6 +2,7 @@
 // with time and with the bass.
 #include "audio/music.h"
 #include "base/settings.h"
+#include "effects/adaptive.h"
 #include "effects/flash.h"
 #include "effects/screen.h"
 #include "effects/sprites.h"
@@ -69,9 +70,11 @@ void scene_silhouette_rays(float L) {
   draw_sky_dome(tex_taevas3, 5000, 0.5f);
   set_light_matte(silhouette_light, white);
   bind_sliding_stone(L);
-  draw_cut_out_head(1, 1, 1, RF_ALPHA_BLEND | RF_NO_CULL);
+  // The last step leaves out the inside, which shows through the eyes and the cracks.
+  draw_cut_out_head(1, 1, 1, head_inside_dropped() ? RF_ALPHA_BLEND : RF_ALPHA_BLEND | RF_NO_CULL);
   bind_texture(tex_sumu, RF_TEXGEN_SPHERE);
-  draw_mesh(mesh_paa, RF_ADDITIVE | RF_NO_CULL);
+  // Lightened, the sheen leaves out the far side, seen only through the head's cracks.
+  draw_mesh(mesh_paa, head_sheen_front_only() ? RF_ADDITIVE : RF_ADDITIVE | RF_NO_CULL);
   draw_zoom_blur(rt_screen_a, 0.5f, RF_ADDITIVE);
 
   draw_frame_overlay(1, 0, 0, 1);

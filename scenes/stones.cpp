@@ -1,8 +1,10 @@
 // The stones and the mirrored head on the salt plain: stencil shadows, a live reflection map
 // of the surroundings on the head, and glints where its surface faces the camera.
 #include "base/settings.h"
+#include "effects/adaptive.h"
 #include "effects/environment.h"
 #include "effects/flash.h"
+#include "effects/ground_shadow.h"
 #include "effects/shadow.h"
 #include "effects/sprites.h"
 #include "geometry/assets.h"
@@ -62,8 +64,14 @@ void scene_stones(float L, RenderFlags scene_mode) {
   look_at(eye, target, 0);
   backdrop_stones(L, 0);
 
-  draw_shadow_volume(mesh_kivet, &stones_light, stones_extrusion, RF_SHADOW_DRAW);
-  draw_shadow_volume(mesh_nero, &stones_light, stones_extrusion, RF_SHADOW_DRAW);
+  if (shadows_on_ground_only()) {
+    // The plain lies 100 under the stones and the head (backdrop_stones).
+    draw_ground_shadow(mesh_kivet, &stones_light, -100);
+    draw_ground_shadow(mesh_nero, &stones_light, -100);
+  } else {
+    draw_shadow_volume(mesh_kivet, &stones_light, stones_extrusion, RF_SHADOW_DRAW);
+    draw_shadow_volume(mesh_nero, &stones_light, stones_extrusion, RF_SHADOW_DRAW);
+  }
   darken_shadows(0.5f);
 
   // The mirror comes after the darkening, so it is never darkened itself.

@@ -5,7 +5,9 @@
 #include "base/data_path.h"
 #include "base/settings.h"
 #include "effects/adaptive.h"
+#include "effects/flare.h"
 #include "geometry/assets.h"
+#include "geometry/procedural.h"
 #include "scenes/scenes.h"
 #include "shell/loading.h"
 #include "shell/setup.h"
@@ -58,11 +60,12 @@ TEST(AdaptiveController, FramesThatFitNeverLeaveTheExactPicture) {
 }
 
 TEST(AdaptiveController, LateFramesLowerOnlyAsFarAsNeeded) {
-  const std::vector<double> savings = {4, 4, 5, 3, 3, 2};
+  const std::vector<double> savings = {4, 4, 5, 3, 3, 2, 1, 2, 2, 2, 2, 5, 2, 2, 2, 2, 2};
+  // A renderer that no step makes fast enough stops at the last one.
   const struct {
     double exact;
     int settles_at;
-  } cases[] = {{18, 1}, {22, 2}, {26, 3}, {40, 6}};
+  } cases[] = {{18, 1}, {22, 2}, {26, 3}, {40, 8}, {50, 12}, {54, 14}, {80, 17}};
   for (auto &c : cases) {
     auto steps = run([&](long, int s) { return stepped(c.exact, savings, s); }, 3000);
     EXPECT_EQ(steps.back(), c.settles_at) << "exact " << c.exact;
@@ -112,16 +115,26 @@ TEST(AdaptiveController, StepsAreNamedAndTheLineSaysWhenOff) {
   EXPECT_STREQ(adaptive_step_name(0), "exact");
   for (int s = 1; s < ADAPTIVE_STEPS; s++)
     EXPECT_STRNE(adaptive_step_name(s), adaptive_step_name(s - 1));
-  EXPECT_EQ(format_adaptive_line(2, true), "step 2 of 6: zoom blur from 12 layers");
+  EXPECT_EQ(format_adaptive_line(2, true), "step 2 of 17: zoom blur from 12 layers");
   EXPECT_EQ(format_adaptive_line(0, false), "step: exact (--exact or offline)");
 }
 
 TEST(AdaptiveSteps, EachStepLightensAPass) {
-  const int views[ADAPTIVE_STEPS] = {6, 3, 3, 3, 2, 2, 2};
-  const int layers[ADAPTIVE_STEPS] = {24, 24, 12, 12, 12, 6, 6};
-  const int glow[ADAPTIVE_STEPS] = {4, 4, 4, 3, 3, 3, 2};
+  const int views[ADAPTIVE_STEPS] = {6, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 1, 1};
+  const int layers[ADAPTIVE_STEPS] = {24, 24, 12, 12, 12, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+  const int glow[ADAPTIVE_STEPS] = {4, 4, 4, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1};
+  const int blur_copies[ADAPTIVE_STEPS] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 3, 3, 3, 2, 2, 2};
   for (int s = 0; s < ADAPTIVE_STEPS; s++) {
     adaptive_step = s;
+    // Each later step keeps the ones before it.
+    EXPECT_EQ(mipmaps_one_level(), s >= 7) << s;
+    EXPECT_EQ(flare_at_half_size(), s >= 8) << s;
+    EXPECT_EQ(head_sheen_front_only(), s >= 9) << s;
+    EXPECT_EQ(dunes_coarse(), s >= 10) << s;
+    EXPECT_EQ(zoom_blur_draw_levels(), blur_copies[s]) << s;
+    EXPECT_EQ(shadows_on_ground_only(), s >= 12) << s;
+    EXPECT_EQ(grain_dropped(), s >= 13) << s;
+    EXPECT_EQ(head_inside_dropped(), s >= 17) << s;
     float scale;
     EXPECT_EQ(reflection_views_per_frame(), views[s]) << s;
     EXPECT_EQ(zoom_blur_layer_count(24, 1.04f, &scale), layers[s]) << s;
@@ -162,12 +175,14 @@ protected:
 };
 
 TEST_F(ExactModes, OfflineFramesIgnoreTheControllersStep) {
-  // Stones (the reflection map), cross (the glow), silhouette (the zoom blur), the hall.
-  // (The fixture's music is silent, so the silhouette has no rays to lighten there: below.)
+  // Dunes (the flare, the mipmapped ridges), stones (the reflection map, the shadows), cross
+  // (the glow), pillars (the shadows), silhouette (the zoom blur), the hall. (The fixture's
+  // music is silent, so the silhouette has no rays to lighten there, below, and the grain
+  // adds nothing.)
   const struct {
     double t;
     bool lightened;
-  } cases[] = {{13.8, true}, {18.5, true}, {27.5, false}, {28.6, true}};
+  } cases[] = {{11.2, true}, {13.8, true}, {18.5, true}, {24.8, true}, {27.5, false}, {28.6, true}};
   adaptive_live = true;
   for (auto [t, lightened] : cases) {
     force_live_step(0);
@@ -204,6 +219,59 @@ TEST_F(ExactModes, TheZoomBlurStepChangesTheRays) {
   std::vector<unsigned char> exact = rays_at(0);
   EXPECT_TRUE(rays_at(0) == exact);
   EXPECT_FALSE(rays_at(5) == exact);
+}
+
+TEST_F(ExactModes, TheHalfSizeFlareIsTheFlareSoftened) {
+  auto band_mean = [](const std::vector<unsigned char> &rgb, int y0, int y1, int x1) {
+    double sum = 0;
+    for (int y = y0; y < y1; y++)
+      for (int x = 0; x < x1; x++)
+        for (int c = 0; c < 3; c++)
+          sum += rgb[(y * 640 + x) * 3 + c];
+    return sum / ((y1 - y0) * x1 * 3);
+  };
+  reset_render_state(&black);
+  draw_lens_flare(0.3f, 0.2f, 1, 1);
+  std::vector<unsigned char> exact = frame();
+
+  // Drawn first into the band's lower-left quarter (the band is rows 60 to 419), which the
+  // scene must then find cleared.
+  reset_render_state(&black);
+  begin_half_size_flare(0.3f, 0.2f, 1, 1);
+  EXPECT_EQ(band_mean(frame(), 60, 240, 320), 0);
+  add_half_size_flare();
+  std::vector<unsigned char> half = frame();
+
+  double diff = 0;
+  for (size_t i = 0; i < half.size(); i++)
+    diff += std::abs(half[i] - exact[i]);
+  diff /= half.size();
+  EXPECT_GT(band_mean(exact, 60, 420, 640), 20);
+  EXPECT_LT(diff, 2.0) << diff; // softer rays, the same glow and ghosts in the same places
+  // Nothing is left for a frame that draws no flare.
+  reset_render_state(&black);
+  add_half_size_flare();
+  EXPECT_EQ(band_mean(frame(), 0, 480, 640), 0);
+}
+
+TEST_F(ExactModes, TheCoarseDunesKeepEveryCellAboveTheGround) {
+  for (int i = 0; i < 14; i++) {
+    const Mesh *fine = dune[i], *coarse = coarse_dune(dune[i]);
+    ASSERT_NE(coarse, nullptr) << i;
+    EXPECT_EQ(coarse_dune(dune[i]), coarse) << "built once";
+    EXPECT_LE(coarse->num_faces, fine->num_faces / 2) << i;
+    // Each cell of two columns that reaches above the foot (height -1) is there, as two faces.
+    int standing = 0;
+    for (int f = 0; f < fine->num_faces; f += 4) {
+      bool above = false;
+      for (int g = f; g < f + 4; g++)
+        for (int k : {0, 1, 2})
+          above |= vertex_position(fine->vertices, fine->faces[g].v[k]).y > -1;
+      standing += above;
+    }
+    EXPECT_EQ(coarse->num_faces, 2 * standing) << i;
+  }
+  EXPECT_EQ(coarse_dune(mesh_plane), nullptr);
 }
 
 } // namespace

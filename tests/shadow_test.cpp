@@ -1,4 +1,5 @@
 // Stencil shadow volumes in a real 640 x 480 context: walls, the stencil count, the darkening.
+#include "effects/ground_shadow.h"
 #include "effects/shadow.h"
 #include "geometry/draw.h"
 #include "geometry/mesh.h"
@@ -288,6 +289,70 @@ TEST_F(Shadow, BoxShadowOnTheGround) {
   EXPECT_EQ(stencil_at(lx, ly), 0);
   EXPECT_NEAR(bright[0], 204, 1);
   EXPECT_NEAR(shadowed[0], 102, 1);
+}
+
+// The live show's lighter shadow: the caster flattened onto the ground from the light.
+TEST_F(Shadow, FlattenedCasterIsItsLitSideOnTheGround) {
+  Mesh *box = make_box(-1, 0, 3, 0); // y from 2 to 4
+  const Vec3 above = {0, 10, 0};
+  std::vector<Vec3> points = flatten_onto_ground(box, &above, 0);
+  // Straight from above only the top sees the light: its two triangles, widened by the light's
+  // nearness (a corner at height 4 lands at 1 + 1 * 4 / 6).
+  ASSERT_EQ(points.size(), 6u);
+  for (const Vec3 &p : points) {
+    EXPECT_FLOAT_EQ(p.y, 0);
+    EXPECT_NEAR(std::fabs(p.x), 1 + 4.0f / 6, 1e-5f);
+    EXPECT_NEAR(std::fabs(p.z), 1 + 4.0f / 6, 1e-5f);
+  }
+}
+
+TEST_F(Shadow, FlattenedCasterMarksTheGroundAsTheWallsDo) {
+  // A low light to the side throws the box's shadow beside it, where the camera sees ground.
+  const Vec4 clear = {0, 0, 0, 1};
+  Mesh *box = make_box(-1, 0, 3, 0);
+  const Vec3 light = {100, 60, 0};
+  const Camera camera = {-4, 18, 10, 60};
+  auto stencil_after = [&](bool walls) {
+    reset_render_state(&clear);
+    look_at(camera, Vec3{-4, 0, 0}, 0);
+    glColor4f(0.8f, 0.8f, 0.8f, 1);
+    glBegin(GL_QUADS);
+    glVertex3f(-20, 0, 20);
+    glVertex3f(20, 0, 20);
+    glVertex3f(20, 0, -20);
+    glVertex3f(-20, 0, -20);
+    glEnd();
+    // The box in the depth, black: its own pixels are left out below (the scenes clear the
+    // shadow there by drawing the caster over it).
+    glColor4f(0, 0, 0, 1);
+    draw_mesh(box, 0);
+    GlStateSnapshot before = take_gl_snapshot();
+    if (walls)
+      draw_shadow_volume(box, &light, 300, RF_SHADOW_BUILD | RF_SHADOW_DRAW);
+    else
+      draw_ground_shadow(box, &light, 0);
+    EXPECT_EQ(gl_snapshot_differences(before, take_gl_snapshot()), "");
+    std::vector<GLubyte> s(W * H);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, s.data());
+    std::vector<GLubyte> rgb(W * H * 3);
+    glReadPixels(0, 0, W, H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    for (int i = 0; i < W * H; i++)
+      if (rgb[i * 3] == 0)
+        s[i] = 255; // not ground
+    return s;
+  };
+  std::vector<GLubyte> walls = stencil_after(true), flat = stencil_after(false);
+  int marked = 0, differ = 0;
+  for (int i = 0; i < W * H; i++) {
+    if (walls[i] == 255)
+      continue;
+    marked += walls[i] != 0;
+    differ += (walls[i] != 0) != (flat[i] != 0);
+  }
+  EXPECT_GT(marked, 2000);
+  // Only along the outline, where the two ways round a pixel's centre differently.
+  EXPECT_LT(differ, marked / 50) << differ << " of " << marked << " marked";
 }
 
 } // namespace
