@@ -72,6 +72,19 @@ Image make_taevas2() {
     // Towards the sun the scene brightens the sky by about a third and lays its flare over it:
     // there the haze is a little deeper and warmer, so the light added still has room.
     c = c * (1.0f - 0.2f * glow) + Vec3{0.02f, 0.008f, -0.02f} * glow;
+    // Around the sun itself (u 0.37, v 0.855 of each of the three repeats round the dome) the
+    // flare adds 100-150 within ten degrees: the haze there is deeper and a little warmer, so
+    // that looking into the sun the sky stays a pale glow under white around a small clipped
+    // core. Towards lower u (right of the sun on screen) the haze keeps its full light: where
+    // the transition cube sweeps in just before the cut, that sky must stay at the top of its
+    // range, or the grain's beat over it turns into a flicker against the cube. The deepening is
+    // drawn out along the horizon on the other side: in the repeats away from the sun, which
+    // show it without a flare, it reads as the haze thickening towards one side.
+    float du = u - 0.37f - std::floor(u - 0.37f + 0.5f);
+    float a = std::hypot(116.0f / (du > 0 ? 3.0f : 1.8f) * du, 90.0f * (v - 0.855f));
+    float deep =
+        0.4f * std::exp(-(a / 12.0f) * (a / 12.0f)) * (1.0f - smoothstep(0.0f, 0.11f, -du));
+    c = Vec3{c.x * (1.0f - 0.9f * deep), c.y * (1.0f - deep), c.z * (1.0f - 1.1f * deep)};
     return Vec3{std::min(c.x, 0.84f), std::min(c.y, 0.8f), std::min(c.z, 0.8f)};
   });
   return im;
