@@ -79,11 +79,12 @@ Image make_taevas2() {
     // the transition cube sweeps in just before the cut, that sky must stay at the top of its
     // range, or the grain's beat over it turns into a flicker against the cube. The deepening is
     // drawn out along the horizon on the other side: in the repeats away from the sun, which
-    // show it without a flare, it reads as the haze thickening towards one side.
+    // show it without a flare, it reads as the haze thickening towards one side. It is gone before
+    // the repeat's seam at u 0.87.
     float du = u - 0.37f - std::floor(u - 0.37f + 0.5f);
     float a = std::hypot(116.0f / (du > 0 ? 3.0f : 1.8f) * du, 90.0f * (v - 0.855f));
-    float deep =
-        0.4f * std::exp(-(a / 12.0f) * (a / 12.0f)) * (1.0f - smoothstep(0.0f, 0.11f, -du));
+    float deep = 0.4f * std::exp(-(a / 12.0f) * (a / 12.0f)) *
+                 (1.0f - smoothstep(0.0f, 0.11f, -du)) * (1.0f - smoothstep(0.3f, 0.48f, du));
     c = Vec3{c.x * (1.0f - 0.9f * deep), c.y * (1.0f - deep), c.z * (1.0f - 1.1f * deep)};
     return Vec3{std::min(c.x, 0.84f), std::min(c.y, 0.8f), std::min(c.z, 0.8f)};
   });
