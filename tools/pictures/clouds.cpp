@@ -19,31 +19,29 @@ std::vector<unsigned char> make_cloud_image_a() {
   std::vector<unsigned char> bytes(size_t(size) * size);
   parallel_rows(size, [&](int y) {
     for (int x = 0; x < size; ++x) {
-      // Four rays over the sample's neighbourhood: the outline is what the points show most.
+      // Four rays over the sample's neighbourhood. Where the outline or a hollow cuts it, the
+      // sample is a dot only if most rays give one, with the size they agree on: a value
+      // blended with the wall would be a faint point far out along its ray, a speck in the
+      // mosaic but, in the flight, a large fast sprite streaming past the camera.
       float sum = 0.0f;
+      int dots = 0;
       for (int s = 0; s < 4; ++s) {
         float u = (x - 0.5f + (s & 1)) / size;
         float v = 0.5f + (y - 64.5f + (s >> 1)) / 115.2f;
         BustSample b = freud_sample(u, v);
-        // The wall yields no points: the mosaic's ground stays empty. (Faint samples would
-        // land past the far plane there, but in the flight they stream out past the camera
-        // as large fast sprites, which flicker.)
-        float value = 19.0f;
-        if (b.on_bust) {
-          float facing = std::max(dot(b.normal, key), 0.0f);
-          float lit = b.occlusion * b.occlusion * facing;
-          float edge = 1.0f - std::max(dot(b.normal, b.to_eye), 0.0f);
-          float rim = smoothstep(0.45f, 0.8f, edge) * b.occlusion;
-          float tone = std::max(smoothstep(0.1f, 0.42f, lit), 0.5f * rim);
-          float size_b = 0.3f + 0.7f * tone; // dot width over its largest
-          value = 256.0f * (0.15f + 0.85f * size_b);
-          if (b.occlusion < 0.45f)
-            value = 19.0f; // sockets, under the nose and the jaw: no dot at all
-        }
-        sum += value;
+        // The wall, the sockets and the shadows under the nose and the jaw give no dot.
+        if (!b.on_bust || b.occlusion < 0.45f)
+          continue;
+        float facing = std::max(dot(b.normal, key), 0.0f);
+        float lit = b.occlusion * b.occlusion * facing;
+        float edge = 1.0f - std::max(dot(b.normal, b.to_eye), 0.0f);
+        float rim = smoothstep(0.45f, 0.8f, edge) * b.occlusion;
+        float tone = std::max(smoothstep(0.1f, 0.42f, lit), 0.5f * rim);
+        sum += 0.3f + 0.7f * tone; // dot width over its largest
+        dots += 1;
       }
-      bytes[size_t(y) * size + x] =
-          (unsigned char)std::lround(std::clamp(sum / 4.0f, 19.0f, 255.0f));
+      float value = dots >= 2 ? 256.0f * (0.15f + 0.85f * sum / dots) : 19.0f;
+      bytes[size_t(y) * size + x] = (unsigned char)std::lround(std::clamp(value, 19.0f, 255.0f));
     }
   });
   return bytes;
