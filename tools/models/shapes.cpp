@@ -323,11 +323,7 @@ TriMesh cross_beams() {
 
 // The mirrored head reflects the stones' dark sides in every fold that faces them, so its
 // features are softened halfway towards plain rounded forms and its hair is a smooth cap.
-// The head is turned a little to one side on its neck: its profile, a line of vertices that
-// all face the front, would otherwise stand square to the cameras in front and light up as one
-// column of glints from crown to chin.
 float nero_face(Vec3 p) {
-  p = rotate_y(p - Vec3{0, 0, 0.1f}, 0.0f) + Vec3{0, 0, 0.1f};
   float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
   plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
   float d = 0.3f * head(p, 0) + 0.7f * plain;
