@@ -147,13 +147,13 @@ const Knot kFaceLine[] = {{-1.1f, 0.05f},   {-0.98f, 0.36f},   {-0.92f, 0.62f}, 
                           {-0.555f, 0.83f}, {-0.507f, 0.807f}, {-0.465f, 0.85f},  {-0.425f, 0.842f},
                           {-0.36f, 0.812f}, {-0.31f, 0.79f},   {-0.2f, 0.765f},   {0.0f, 0.725f},
                           {0.12f, 0.705f},  {0.22f, 0.745f},   {0.3f, 0.765f},    {0.42f, 0.748f},
-                          {0.6f, 0.675f},   {0.8f, 0.5f},      {1.0f, 0.2f}};
+                          {0.6f, 0.64f},    {0.8f, 0.3f},      {1.0f, -0.2f}};
 // The same line without the lips and the folds round them: the cheeks and the jaw follow this
 // away from the midline, so the lips do not run on across the face as ridges.
 const Knot kFaceMass[] = {{-1.1f, 0.05f}, {-0.98f, 0.36f}, {-0.92f, 0.62f}, {-0.86f, 0.74f},
                           {-0.7f, 0.77f}, {-0.5f, 0.78f},  {-0.31f, 0.77f}, {-0.2f, 0.755f},
                           {0.0f, 0.725f}, {0.12f, 0.705f}, {0.22f, 0.735f}, {0.42f, 0.74f},
-                          {0.6f, 0.675f}, {0.8f, 0.5f},    {1.0f, 0.2f}};
+                          {0.6f, 0.64f},  {0.8f, 0.3f},    {1.0f, -0.2f}};
 // The nose ridge from its root to the tip and back under it to the lip.
 const Knot kNoseLine[] = {{-0.335f, 0.55f}, {-0.3f, 0.8f},   {-0.262f, 0.915f},
                           {-0.218f, 0.95f}, {-0.16f, 0.93f}, {-0.06f, 0.858f},
@@ -206,16 +206,17 @@ Vec3 eye_centre() {
 float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.33f, -0.13f}, {0.79f, 0.86f, 0.93f})
                           : sd_ellipsoid(p - Vec3{0, 0.35f, -0.14f}, {0.76f, 0.84f, 0.9f});
-  cap = smax(cap, p.z - 0.56f + 1.1f * std::max(0.0f, 0.62f - p.y), 0.08f); // the hairline
+  cap = smax(cap, p.z - std::max(0.45f + 1.2f * (p.y - 0.62f), 0.1f), 0.06f); // the hairline
   float side = f.long_hair ? 0.05f : 0.17f; // her hair covers the top of the ear
   cap = smax(cap, -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)), 0.08f);
   if (f.long_hair)
     cap = smin(cap, sd_ellipsoid(p - Vec3{0, 0.28f, -1.0f}, {0.3f, 0.3f, 0.26f}), 0.16f); // knot
   if (detail && cap < 0.1f) {
     if (f.long_hair) // soft strands combed back into the knot
-      cap += 0.003f * std::sin(70.0f * std::atan2(p.y - 0.3f, p.x) + 3.0f * fbm3(p * 2.5f, 2, 6u));
+      cap +=
+          0.0015f * std::sin(150.0f * std::atan2(p.y - 0.3f, p.x) + 4.0f * fbm3(p * 2.5f, 2, 6u));
     else
-      cap += 0.012f * fbm3(p * 7.0f, 3, 5u);
+      cap += 0.008f * fbm3(p * 5.0f, 3, 5u);
   }
   return cap;
 }
@@ -232,6 +233,10 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   d = smin(d, sd_ellipsoid(q - Vec3{0.34f, -0.06f, 0.38f}, {0.14f, 0.1f, 0.16f}),
            0.2f); // cheekbones
   d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
+  // The wing of the nose, and the corner of the mouth pressed in.
+  float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
+  d = smin(d, wing, 0.035f);
+  d = smax(d, -sd_sphere(q - Vec3{0.205f, -0.515f, 0.71f}, 0.025f), 0.03f);
   Vec3 e = rot_x(q - Vec3{0.6f, -0.04f, -0.12f}, 0.25f);
   float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
   ear = smax(ear, -sd_ellipsoid(e - Vec3{0.07f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.02f);
@@ -309,7 +314,7 @@ Image make_kiss() {
     KissPart part = kiss_part(local, face);
     Vec3 e = q - eye_centre();
 
-    Vec3 skin = his ? Vec3{0.78f, 0.52f, 0.38f} : Vec3{0.9f, 0.64f, 0.5f};
+    Vec3 skin = his ? Vec3{0.78f, 0.56f, 0.43f} : Vec3{0.9f, 0.69f, 0.56f};
     // Gentle, broad variation: warmer on the cheeks, the nose, the ears and the chin, a little
     // cooler and darker where his beard is shaved.
     float mottle = fbm3(local * 5.0f, 3, face.seed);
@@ -357,10 +362,10 @@ Image make_kiss() {
     if (part == KissPart::hair) {
       // Strands by their angle about the head's long axis, bending softly; lighter and darker
       // locks side by side.
-      float strand = std::atan2(local.y - 0.3f, local.x) * (his ? 40.0f : 70.0f) +
+      float strand = std::atan2(local.y - 0.3f, local.x) * (his ? 90.0f : 150.0f) +
                      3.0f * fbm3(local * 2.5f, 2, 6u);
       float lock = 0.5f + 0.5f * fbm3(local * Vec3{14.0f, 14.0f, 4.0f}, 2, face.seed + 7);
-      albedo = hair_colour * (0.8f + 0.12f * std::sin(strand) + 0.3f * lock);
+      albedo = hair_colour * (0.82f + 0.06f * std::sin(strand) + 0.35f * lock);
       oil = 0.0f;
     }
     // The eye seen from the side, painted on the swelling of the lids: an almond from the
@@ -370,14 +375,14 @@ Image make_kiss() {
     if (part == KissPart::skin && e.x > 0.0f) {
       float t = (e.z + 0.055f) / 0.14f; // 0 at the outer corner, 1 at the front
       float centre = -0.004f + 0.012f * t;
-      float open = 0.036f * std::pow(clamp01(std::sin(kPi * std::pow(clamp01(t), 0.75f))), 0.7f);
+      float open = 0.032f * std::pow(clamp01(std::sin(kPi * std::pow(clamp01(t), 0.75f))), 0.7f);
       float dy = e.y - centre;
       // Soft-edged masks, about a texel wide, so the small shapes stay smooth.
       float inside = smoothstep(open + 0.003f, open - 0.003f, std::fabs(dy)) *
                      smoothstep(-0.02f, 0.02f, t) * smoothstep(1.02f, 0.97f, t);
       if (inside > 0.0f) {
         eye = inside > 0.5f;
-        Vec3 white = Vec3{0.84f, 0.74f, 0.66f} * (0.55f + 0.45f * smoothstep(0.1f, 0.7f, t));
+        Vec3 white = Vec3{0.74f, 0.64f, 0.57f} * (0.5f + 0.5f * smoothstep(0.1f, 0.7f, t));
         Vec3 iris_colour = his ? Vec3{0.3f, 0.17f, 0.08f} : Vec3{0.24f, 0.3f, 0.19f};
         float iz = (e.z - 0.058f) / 0.024f, iy = (e.y - centre + 0.004f) / 0.04f;
         float ir = std::sqrt(iz * iz + iy * iy);
@@ -425,7 +430,7 @@ Image make_kiss() {
                  clamp01((facing + wrap.z) / (1.0f + wrap.z))};
     diffuse = diffuse * soft_shadow_colour;
     float falloff = std::min(1.0f, (2.6f * 2.6f) / (lamp_distance * lamp_distance));
-    Vec3 lamp_light{1.0f, 0.78f, 0.55f};
+    Vec3 lamp_light{1.0f, 0.8f, 0.6f};
     Vec3 to_kicker = normalize(kicker - h.p);
     float edge = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 2.5f);
     float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
