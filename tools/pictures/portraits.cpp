@@ -237,6 +237,8 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
   d = smin(d, wing, 0.035f);
   d = smax(d, -sd_sphere(q - Vec3{0.205f, -0.515f, 0.71f}, 0.025f), 0.03f);
+  // The soft fold from the nose's wing down past the corner of the mouth.
+  d = smax(d, -sd_capsule(q, {0.12f, -0.29f, 0.755f}, {0.235f, -0.56f, 0.665f}, 0.006f), 0.045f);
   Vec3 e = rot_x(q - Vec3{0.6f, -0.04f, -0.12f}, 0.25f);
   float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
   ear = smax(ear, -sd_ellipsoid(e - Vec3{0.07f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.02f);
