@@ -197,7 +197,7 @@ std::vector<SceneCase> scene_cases() {
                    sample(0, 4, table_eye(cross_shots, 4, 1, true)), 50});
   cases.push_back({"pillars", [](float) { return at_rest("tuet", "fisu"); },
                    sample(0, 4, table_eye(pillars_shots, 4, 1, true)), 40});
-  // The drift ends about 7 units from the head, as close as the scene means it to come.
+  // The drift ends close to the head, well clear of it (about 19 units at the nearest).
   cases.push_back({"silhouette", [](float) { return std::vector<Placement>{Placement{"paa"}}; },
                    sample(0, 4, [](float L) { return position(silhouette_camera(L)); }), 2});
   cases.push_back({"hall",

@@ -518,6 +518,27 @@ TEST_F(Piece, LowBandCarriesTheHeavySections) {
   EXPECT_GT(rays, 1.3 * mean_low(28, 30));
 }
 
+TEST_F(Piece, UnderTheRaysTheLowBandHoldsStillFromFrameToFrame) {
+  // The rays' mist follows the low band every frame. Partials that beat inside the analysis
+  // window make it step up, down and up again 1/60 s apart, a strobe over the open sky; the
+  // beat's own rise and fall is slower. (The music before the rays were voiced for this had 93
+  // such runs of a fifth of the level.)
+  int strobes = 0, runs = 0;
+  for (double p0 : {26.0, 30.0}) {
+    std::vector<float> e;
+    for (long k = long(p0 * 450) + 6; k < long((p0 + 2) * 450) - 6; ++k)
+      e.push_back(band_energies(audio, size_t(std::llround(k / 60.0 * kSampleRate)))[0]);
+    for (size_t i = 3; i < e.size(); ++i, ++runs) {
+      const float s1 = e[i - 2] - e[i - 3], s2 = e[i - 1] - e[i - 2], s3 = e[i] - e[i - 1];
+      const float level = 0.25f * (e[i - 3] + e[i - 2] + e[i - 1] + e[i]);
+      const bool turns = (s1 > 0) != (s2 > 0) && (s2 > 0) != (s3 > 0);
+      strobes += turns && std::min({std::fabs(s1), std::fabs(s2), std::fabs(s3)}) > 0.2f * level;
+    }
+  }
+  EXPECT_GT(runs, 1700);
+  EXPECT_LE(strobes, 5);
+}
+
 TEST_F(Piece, HasAnArcAWideTopAndAMonoBottom) {
   auto figures = [&](double p0, double p1) {
     return measure_span(audio, p0 * kPatternSeconds, p1 * kPatternSeconds);

@@ -167,13 +167,18 @@ TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
   float share = float(open) / (holes.width * holes.height);
   EXPECT_GT(share, 0.03f);
   EXPECT_LT(share, 0.4f);
-  // The head is cut where alpha > 0, and the JPEG rings about every edge: an opening that fell
-  // to 0 would decode with texels of 1 to 7 in it, specks of stone. The openings stop above that.
-  int lowest = 255;
+  // The head is cut where alpha is 0, so the openings' cores must decode to exactly 0, and the
+  // JPEG's ringing must leave nothing just above it: a texel of 1 to 7 shows as a speck of stone
+  // in a hole (or, lining a core, as its square edge).
+  int cut = 0, specks = 0;
   for (int y = 0; y < holes.height; ++y)
-    for (int x = 0; x < holes.width; ++x)
-      lowest = std::min(lowest, holes.at(x, y, 0));
-  EXPECT_GE(lowest, 8);
+    for (int x = 0; x < holes.width; ++x) {
+      int a = holes.at(x, y, 0);
+      cut += a == 0;
+      specks += a > 0 && a < 8;
+    }
+  EXPECT_GT(cut, holes.width * holes.height / 100);
+  EXPECT_EQ(specks, 0);
 }
 
 TEST(Pictures, AddedPicturesAreBlackWhereNothingShows) {

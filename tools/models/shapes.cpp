@@ -26,7 +26,7 @@ const ModelRecipe model_recipes[kModelCount] = {
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-150.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
-    {"paa", 1853, 3578, true, false, true, {{-28.6f, -36.6f, -35.0f}, {29.9f, 43.1f, 40.6f}}},
+    {"paa", 1853, 3578, true, false, true, {{-26.0f, -32.0f, -32.0f}, {27.0f, 39.0f, 43.0f}}},
     {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
 };
 
@@ -428,19 +428,40 @@ TriMesh stones() {
 
 TriMesh textured_head() {
   Field f = [](Vec3 p) {
-    // The camera comes close to the face: its sockets and folds are softened halfway to plain
-    // forms, so that their light and shade change gently across the triangles.
-    // The face is lifted a little towards the light above the camera, so that its lower half
-    // is lit rather than turned to the ground.
-    p = rotate_x(p, -0.4f);
-    float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
-    plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.5f * head(p, 0.04f) + 0.5f * plain;
-    return smin(d, sd_round_cone(p, {0, -0.5f, 0.15f}, {0, -0.85f, 0.2f}, 0.3f, 0.3f), 0.12f);
+    // A king's head in a flared headcloth, tilted back on its neck and gazing up towards the
+    // light, on a low base. The cameras come close to the front of the model's box: only the
+    // base reaches forward there, below their view, so the face stands far enough back that
+    // the whole head shows with the sky around it.
+    constexpr Vec3 kNeck = {0, -0.55f, 0.15f};
+    constexpr float kTilt = 0.45f;
+    Vec3 h = rotate_x(p - kNeck, -kTilt) + kNeck;
+    Vec3 m = {std::fabs(h.x), h.y, h.z};
+    float plain = sd_ellipsoid(h, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
+    plain = smin(plain, sd_ellipsoid(h, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
+    float d = 0.75f * head(h, 0) + 0.25f * plain;
+    // Seen from 25 units and more, the face reads by its large forms: a heavy brow over the
+    // sockets (in its shadow under the high light), a straight nose, full lips and chin.
+    d = smin(d, sd_capsule(h, {-0.32f, 0.17f, -0.6f}, {0.32f, 0.17f, -0.6f}, 0.1f), 0.1f);
+    d = smin(d, sd_round_cone(h, {0, 0.12f, -0.74f}, {0, -0.25f, -0.94f}, 0.07f, 0.1f), 0.06f);
+    d = smin(d, sd_ellipsoid(h, {0, -0.5f, -0.72f}, {0.19f, 0.1f, 0.075f}), 0.06f);
+    d = smax(d, -sd_capsule(h, {-0.16f, -0.5f, -0.84f}, {0.16f, -0.5f, -0.84f}, 0.025f), 0.03f);
+    d = smin(d, sd_sphere(h, {0, -0.74f, -0.55f}, 0.16f), 0.1f);
+    // The headcloth: a cap over the skull down to a band across the brow, and behind the
+    // cheeks a block that flares out towards the shoulders.
+    float cap = sd_ellipsoid(h, {0, 0.3f, 0.1f}, {0.78f, 0.86f, 0.94f});
+    cap = smax(cap, -(h.y - 0.36f + 0.25f * (h.z + 0.7f)), 0.06f);
+    float along = std::clamp((0.4f - h.y) / 1.5f, 0.0f, 1.0f);
+    float flare = sd_round_box(Vec3{m.x, h.y, h.z}, {0, -0.35f, 0.2f},
+                               {0.76f + 0.3f * along, 0.8f, 0.42f}, 0.12f);
+    d = smin(d, smin(cap, flare, 0.15f), 0.1f);
+    d = smin(d, sd_round_cone(p, {0, -0.5f, 0.2f}, {0, -1.3f, 0.25f}, 0.42f, 0.5f), 0.15f);
+    // A broad collar lying on the chest, reaching forward under the chin; flat underneath.
+    d = smin(d, sd_ellipsoid(p, {0, -1.45f, -0.6f}, {0.8f, 0.16f, 0.95f}), 0.15f);
+    return smax(d, -(p.y + 1.45f), 0.04f);
   };
   // A tenth over the usual count, polygonised at about that count and not simplified further:
   // the softened sockets would lose their triangles first and light in broad straight patches.
-  TriMesh mesh = polygonise_to_count(f, grow({{-0.9f, -1.2f, -1.0f}, {0.9f, 1.2f, 1.0f}}, 0.1f),
+  TriMesh mesh = polygonise_to_count(f, grow({{-1.3f, -1.6f, -1.7f}, {1.3f, 1.6f, 1.4f}}, 0.1f),
                                      3900, {}, 3, 1);
   relax(mesh, f, 3);
   return mesh;

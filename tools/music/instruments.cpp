@@ -64,6 +64,7 @@ void play_kick(Stereo &out, const Note &n, bool heavy) {
   // The heavy kick is driven less than it could be: more would spray harmonics into the band the
   // doubled grain follows.
   const float drive = heavy ? 1.9f : 1.6f;
+  const bool tight = heavy && n.bright >= 0.5f;
   const float norm = 1.0f / std::tanh(drive);
   // Two poles under the body keep the sub from swallowing the mix's power below 70 Hz.
   Svf low_cut;
@@ -71,9 +72,13 @@ void play_kick(Stereo &out, const Note &n, bool heavy) {
   render(out, n, 0.0004, [&](double t) {
     // The body settles on the key's D (73 Hz), where it reads as pitch rather than pressure; the
     // heavy one a little lower and shorter, so it thumps without a long sub tail.
-    double f = heavy ? 70.0 + 130.0 * std::exp(-t / 0.040) : 73.0 + 110.0 * std::exp(-t / 0.030);
-    double hold = heavy ? 0.06 : 0.05;
-    double amp = t < hold ? 1.0 : std::exp(-(t - hold) / (heavy ? 0.18 : 0.16));
+    // The short one (bright 1, under the rays) falls within a hundredth of a second and dies within
+    // a tenth: a slower fall, or a long 70 Hz tail, beats with the bass's partials inside the
+    // picture's analysis window.
+    double f = heavy ? 70.0 + 130.0 * std::exp(-t / (tight ? 0.008 : 0.040))
+                     : 73.0 + 110.0 * std::exp(-t / 0.030);
+    double hold = heavy ? (tight ? 0.03 : 0.06) : 0.05;
+    double amp = t < hold ? 1.0 : std::exp(-(t - hold) / (heavy ? (tight ? 0.07 : 0.18) : 0.16));
     float b = std::tanh(drive * float(amp) * osc_sine(body, f)) * norm;
     float click = svf_run(click_f, click_c, rng_bipolar(rng)).high * float(std::exp(-t / 0.0025));
     return mono(svf_run(low_cut, low_cut_c, 0.85f * b + 0.5f * click).high);

@@ -27,8 +27,8 @@ enum class Inst {
 constexpr int kInstCount = int(Inst::Bell) + 1;
 
 // One note: when (seconds from the start), how long the key is held, pitch (MIDI), loudness,
-// stereo place, filter opening (0..1; on a snare it moves the crack from the body up to the edge)
-// and the seed of its noise and phases.
+// stereo place, filter opening (0..1; on a snare it moves the crack from the body up to the edge,
+// on the heavy kick 1 is the short kick) and the seed of its noise and phases.
 struct Note {
   Inst inst = Inst::Kick;
   double time = 0.0;

@@ -172,6 +172,23 @@ const std::map<std::string, std::string> kCounters = {
 #undef CROSS
 #undef CROSS_UP
 
+// Under the rays the low band drives the mist frame by frame, and two partials less than about
+// 110 Hz apart beat inside the 1024-sample analysis window (a D2 saw's harmonics, 73 Hz apart,
+// swing it by a third from one frame to the next; a minor third in the third octave, 28 Hz, by
+// half). There the bass's root lies from B flat 2 up, the pad keeps only its root and fifth
+// below 650 Hz (from D4, over the bass's own harmonics) and lifts its other tones above it, the
+// arpeggio plays above it, and the kick is short (see play_kick).
+constexpr int kSteadyBassFloor = 46;  // B flat 2, 117 Hz
+constexpr int kSteadyFrameFloor = 62; // D4: the pad's root and fifth
+constexpr int kSteadyColourFloor = 78; // F sharp 5, 740 Hz: clear of the analysis's low band
+constexpr int kSteadyArpFloor = 77;
+
+int lift_to(int pitch, int floor) {
+  while (pitch < floor)
+    pitch += 12;
+  return pitch;
+}
+
 // Drum kits: which pattern each drum plays.
 struct Kit {
   const char *kick, *snare, *clap, *hats, *open_hats;
@@ -229,9 +246,9 @@ const std::vector<Section> kSections = {
     {17.5,  21.5,  "cross",     "lift",     "full",   "roll",    "run",    "cross",      "",        0.7f, 0.75f, false, false, 0,  1.0f},
     {21.5,  24.0,  "cubes",     "dream",    "ticks",  "soft",    "sparse", "dream_b",    "",        0.8f, 0.45f, false, false, 0,  -2.5f},
     {24.0,  26.0,  "pillars",   "home",     "pulse",  "pulse",   "run",    "",           "pillars", 0.7f, 0.60f, false, false, 0,  0.0f},
-    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "rays_low", 0.9f, 0.60f, true,  true,  0,  1.0f},
+    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "rays_low", 0.9f, 0.60f, true,  true,  0,  1.0f, true},
     {28.0,  30.0,  "hall",      "hall",     "half",   "soft",    "gentle", "dream_hall", "",        0.8f, 0.50f, false, true,  0,  -2.0f},
-    {30.0,  31.75, "rays",      "dark_sub", "heavy",  "rolling", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0,  1.5f},
+    {30.0,  31.75, "rays",      "dark_sub", "heavy",  "rolling", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0,  1.5f, true},
     {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f},
     {32.0,  34.0,  "climax",    "climax",   "climax", "rolling", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0,  2.5f},
     {34.0, kPieceSeconds / kPatternSeconds,
@@ -286,7 +303,7 @@ const Channel kChannels[kInstCount] = {
     {0.85f, 0.15f, 0.00f, 0.00f}, // crash
     {0.75f, 0.20f, 0.00f, 0.00f}, // boom
     {0.40f, 0.00f, 0.00f, 0.60f}, // bass
-    {0.56f, 0.00f, 0.00f, 0.25f}, // heavy bass
+    {0.56f, 0.00f, 0.00f, 0.70f}, // heavy bass: out of the kick's way, so the two do not beat
     {0.23f, 0.35f, 0.00f, 0.50f}, // pad (per voice of a chord)
     {0.41f, 0.25f, 0.30f, 0.35f}, // pluck
     {0.26f, 0.30f, 0.25f, 0.20f}, // lead
@@ -484,6 +501,8 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       if (sec.light_snare && (d.inst == Inst::Snare || d.inst == Inst::Clap))
         n.gain *= 0.55f;
       n.seed = seed_of(d.inst, global0 + k, 0);
+      if (d.inst == Inst::HeavyKick && sec.steady_low)
+        n.bright = 1.0f; // the short kick
       if (d.inst == Inst::ClosedHat || d.inst == Inst::OpenHat) {
         // A drummer never strikes twice alike: a little fixed-seed variation keeps hats alive.
         Rng rng = rng_seeded(n.seed ^ 0xA5A5u);
@@ -507,6 +526,12 @@ void add_section(std::vector<Note> &out, const Section &sec) {
         n.time = t0 + double(bar * 16) * st;
         n.gate = gate;
         n.pitch = float(chord[v] + 12 * sec.pad_octave);
+        if (sec.steady_low) {
+          const int interval = (chord[v] - chord[0]) % 12;
+          n.pitch =
+              float(lift_to(int(n.pitch), interval == 0 || interval == 7 ? kSteadyFrameFloor
+                                                                         : kSteadyColourFloor));
+        }
         n.gain = sec.pad;
         // Voices alternate sides, so every register is spread rather than low left, high right.
         // Under the heavy sections they start wider, around the mono kick and bass.
@@ -532,6 +557,12 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.time = t0 + double(k) * st;
       n.gate = held_steps(s, size_t(k) % s.size()) * st - 0.01;
       n.pitch = float(bass_note(chord_at(k), c));
+      if (sec.steady_low) {
+        const int root = bass_note(chord_at(k), '1');
+        n.pitch += float(lift_to(root, kSteadyBassFloor) - root);
+        // It carries the low band nearly alone there.
+        n.gain = 1.1f;
+      }
       // The swell sits an octave up from D: well clear of the beating low octave.
       if (swell && n.pitch < 41.0f)
         n.pitch += 12.0f;
@@ -554,6 +585,8 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.time = t0 + double(k) * st;
       n.gate = held_steps(s, size_t(k) % s.size()) * st;
       n.pitch = float(tones[size_t(c - '0') % tones.size()] + 12 * sec.pad_octave);
+      if (sec.steady_low)
+        n.pitch = float(lift_to(int(n.pitch), kSteadyArpFloor));
       n.gain = k % 4 == 0 ? 1.0f : 0.7f;
       n.pan = (count++ % 2) ? 0.55f : -0.55f;
       n.bright = sec.bright;

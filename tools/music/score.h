@@ -28,6 +28,9 @@ struct Section {
   bool light_snare;    // the lighter snare, its crack above the band the doubled grain follows
   int pad_octave;      // pad and arpeggio moved up by this many octaves
   float level_db;      // the section's own level, for the arc from breakdown to climax
+  // The picture follows the low band frame by frame (the rays' mist): below about 650 Hz only
+  // partials far enough apart not to beat inside the 1024-sample analysis window.
+  bool steady_low = false;
 };
 
 // A cymbal accent on a moment of the picture: a crash, or a crash with a low boom.

@@ -194,17 +194,34 @@ Image make_kivitex() {
 }
 
 Image make_kivialph() {
-  // The head is cut where the alpha is above 0, and the picture is stored as a JPEG, whose 8x8
-  // blocks ring a little about their content. A hole that fell to 0 would be left with specks
-  // of stone where the ringing lifts it (or, cut to whole blocks, with square cores), so the
-  // openings stop at a faint film that the ringing cannot take to 0: they show what lies
-  // behind the head nine parts in ten, with soft round edges.
+  // The head is cut where the alpha is 0, and the picture is stored as a JPEG, whose 8x8 blocks
+  // each ring a little about their own content. An opening that fell to 0 along a soft slope
+  // would be left with specks of stone where the ringing lifts it, so the openings fall to a
+  // faint film (which the ringing cannot take to 0; the blend shows the sky through it nine
+  // parts in ten), and only the blocks lying wholly on that film are cut, exactly 0, which a
+  // JPEG block decodes exactly. The step from the film to the cut core is too faint to show
+  // its square.
+  const int size = 512, block = 8;
   const float film = 28.0f / 255.0f;
-  Image im = make_image(512, 512);
-  fill(im, [film](float u, float v) {
-    float a = std::max(1.0f - stone_openness(u, v), film);
-    return Vec3{a, a, a};
+  std::vector<float> a(size_t(size) * size);
+  parallel_rows(size, [&](int y) {
+    for (int x = 0; x < size; ++x)
+      a[size_t(y) * size + x] = 1.0f - stone_openness((x + 0.5f) / size, (y + 0.5f) / size);
   });
+  Image im = make_image(size, size);
+  for (int by = 0; by < size; by += block)
+    for (int bx = 0; bx < size; bx += block) {
+      float most = 0.0f;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x)
+          most = std::max(most, a[size_t(y) * size + x]);
+      const bool core = most <= film;
+      for (int y = by; y < by + block; ++y)
+        for (int x = bx; x < bx + block; ++x) {
+          float value = core ? 0.0f : std::max(a[size_t(y) * size + x], film);
+          at(im, x, y) = Vec3{value, value, value};
+        }
+    }
   return im;
 }
 
