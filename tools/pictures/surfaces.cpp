@@ -213,6 +213,18 @@ Image make_kivialph() {
       target[size_t(y) * size + x] = a < rim ? 0 : a;
     }
   });
+  // A lone texel of stone among the hole's would blend as a faint dot: it opens with them.
+  std::vector<int> lone;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      auto stone = [&](int dx, int dy) {
+        return target[size_t((y + dy + size) % size) * size + (x + dx + size) % size] != 0;
+      };
+      if (stone(0, 0) && stone(-1, 0) + stone(1, 0) + stone(0, -1) + stone(0, 1) <= 1)
+        lone.push_back(y * size + x);
+    }
+  for (int i : lone)
+    target[size_t(i)] = 0;
   auto picture = [&](const std::vector<int> &v) {
     Image im = make_image(size, size);
     for (size_t i = 0; i < v.size(); ++i)
