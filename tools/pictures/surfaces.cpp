@@ -213,7 +213,7 @@ Image make_kivialph() {
       target[size_t(y) * size + x] = a < rim ? 0 : a;
     }
   });
-  // A lone texel of stone among the hole's would blend as a faint dot: it opens with them.
+  // A lone stone texel inside a hole would blend as a faint dot: it opens with the hole.
   std::vector<int> lone;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
