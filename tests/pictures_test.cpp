@@ -286,7 +286,7 @@ TEST(Pictures, SkiesRunFromZenithToHorizon) {
   }
 }
 
-TEST(CloudPictures, FaceReliefIsAHardHalftone) {
+TEST(CloudPictures, FaceReliefDrawsTheWholeBust) {
   const unsigned char *a = cloud_image_a;
   EXPECT_EQ(*std::min_element(a, a + 128 * 128), 19);
   int n = cloud_a_points(a);
@@ -295,18 +295,33 @@ TEST(CloudPictures, FaceReliefIsAHardHalftone) {
   // The wall around the figure yields no points.
   for (int k : {0, 127, 127 * 128, 128 * 128 - 1})
     EXPECT_LT(a[k], 39) << k;
-  // Dot size follows the value, so the figure is split hard into large and pin-point dots:
-  // many lit samples in the middle, few mid-tones that would blur it into an even field.
-  int lit = 0, mid = 0, samples = 0;
+  // Dot size follows the value: many large dots on the lit planes in the middle.
+  int lit = 0, samples = 0;
   for (int i = 16; i < 112; i += 2)
     for (int j = 32; j < 96; j += 2) {
-      unsigned char v = a[i * 128 + j];
       samples += 1;
-      lit += v >= 200;
-      mid += v > 90 && v < 190;
+      lit += a[i * 128 + j] >= 200;
     }
   EXPECT_GT(lit, samples / 8);
-  EXPECT_LT(mid, lit / 2);
+  // Across the head the outermost dot on either side is one a viewer sees (from about 90 up;
+  // fainter ones shrink to specks or land past the far plane), so the shaded side keeps its
+  // outline, and the large dots gather on the lit side, the viewer's left.
+  long left = 0, right = 0;
+  for (int i = 26; i <= 80; i += 2) {
+    int first = -1, last = -1;
+    for (int j = 0; j < 128; j += 2)
+      if (a[i * 128 + j] / 256.0 > 0.15) {
+        if (first < 0)
+          first = j;
+        last = j;
+      }
+    ASSERT_GE(first, 0) << "row " << i;
+    EXPECT_GE(a[i * 128 + first], 90) << "row " << i;
+    EXPECT_GE(a[i * 128 + last], 90) << "row " << i;
+    for (int j = first; j <= last; j += 2)
+      (2 * j < first + last ? left : right) += a[i * 128 + j];
+  }
+  EXPECT_GT(left, right);
 }
 
 TEST(CloudPictures, EyeDrawingYieldsAFewHundredPoints) {

@@ -111,6 +111,17 @@ std::vector<std::vector<Vec3>> silhouette_triangles(Mesh *mesh, Vec3 light) {
       &e);
 }
 
+// A light grey square of ground, 40 units a side at y = 0, for shadows to fall on.
+void draw_grey_ground() {
+  glColor4f(0.8f, 0.8f, 0.8f, 1);
+  glBegin(GL_QUADS);
+  glVertex3f(-20, 0, 20);
+  glVertex3f(20, 0, 20);
+  glVertex3f(20, 0, -20);
+  glVertex3f(-20, 0, -20);
+  glEnd();
+}
+
 class Shadow : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -265,13 +276,7 @@ TEST_F(Shadow, BoxShadowOnTheGround) {
   // Build and draw in one call, over a grey ground, then darken.
   reset_render_state(&clear);
   look_at(camera, Vec3{0, 0, 0}, 0);
-  glColor4f(0.8f, 0.8f, 0.8f, 1);
-  glBegin(GL_QUADS);
-  glVertex3f(-20, 0, 20);
-  glVertex3f(20, 0, 20);
-  glVertex3f(20, 0, -20);
-  glVertex3f(-20, 0, -20);
-  glEnd();
+  draw_grey_ground();
   GlStateSnapshot before = take_gl_snapshot();
   draw_shadow_volume(box, &light, 300, RF_SHADOW_BUILD | RF_SHADOW_DRAW);
   EXPECT_EQ(gl_snapshot_differences(before, take_gl_snapshot()), "");
@@ -315,13 +320,7 @@ TEST_F(Shadow, FlattenedCasterMarksTheGroundAsTheWallsDo) {
   auto stencil_after = [&](bool walls) {
     reset_render_state(&clear);
     look_at(camera, Vec3{-4, 0, 0}, 0);
-    glColor4f(0.8f, 0.8f, 0.8f, 1);
-    glBegin(GL_QUADS);
-    glVertex3f(-20, 0, 20);
-    glVertex3f(20, 0, 20);
-    glVertex3f(20, 0, -20);
-    glVertex3f(-20, 0, -20);
-    glEnd();
+    draw_grey_ground();
     // The box in the depth, black: its own pixels are left out below (the scenes clear the
     // shadow there by drawing the caster over it).
     glColor4f(0, 0, 0, 1);

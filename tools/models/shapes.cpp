@@ -323,26 +323,38 @@ TriMesh cross_beams() {
 
 // The mirrored head reflects the stones' dark sides in every fold that faces them, so its
 // features are softened halfway towards plain rounded forms and its hair is a smooth cap.
+float nero_face(Vec3 p) {
+  float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
+  plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
+  float d = 0.3f * head(p, 0) + 0.7f * plain;
+  // The brow and the nose as convex swellings of their own, so the face reads without folds.
+  d = smin(d, sd_round_cone(p, {0, 0.14f, -0.7f}, {0, -0.22f, -0.86f}, 0.07f, 0.1f), 0.2f);
+  d = smin(d, sd_ellipsoid(p, {0, 0.2f, -0.55f}, {0.5f, 0.14f, 0.2f}), 0.2f);
+  d = smin(d, sd_ellipsoid(p, {0, -0.62f, -0.55f}, {0.22f, 0.16f, 0.16f}), 0.2f); // chin
+  float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
+  cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
+  return smin(d, cap, 0.3f);
+}
+
 TriMesh nero_head() {
   Field f = [](Vec3 p) {
-    float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
-    plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.3f * head(p, 0) + 0.7f * plain;
-    // The brow and the nose as convex swellings of their own, so the face reads without folds.
-    d = smin(d, sd_round_cone(p, {0, 0.14f, -0.7f}, {0, -0.22f, -0.86f}, 0.07f, 0.1f), 0.2f);
-    d = smin(d, sd_ellipsoid(p, {0, 0.2f, -0.55f}, {0.5f, 0.14f, 0.2f}), 0.2f);
-    d = smin(d, sd_ellipsoid(p, {0, -0.62f, -0.55f}, {0.22f, 0.16f, 0.16f}), 0.2f); // chin
-    float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
-    cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
-    d = smin(d, cap, 0.3f);
-    // Wide fillets where the jaw meets the neck and the neck the chest: a tight crease there
-    // mirrors the ground and the stones' feet as a dark line.
-    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.12f}, {0, -1.6f, 0.15f}, 0.42f, 0.5f), 0.4f);
-    // A short chest, cut flat underneath, as classical busts are. Rounded all over: a flat front
-    // faces the camera that looks at it squarely with dozens of vertices at once, and the glints
-    // on them stack into a white column down the chest.
-    d = smin(d, sd_ellipsoid(p, {0, -2.3f, 0.1f}, {1.1f, 0.8f, 0.72f}), 0.6f);
-    return smax(d, -(p.y + 3.0f), 0.03f);
+    float d = nero_face(p);
+    // Wide fillets where the jaw meets the neck and the neck the shoulders: a tight crease
+    // there mirrors the ground and the stones' feet as a dark line.
+    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.1f}, {0, -1.6f, 0.3f}, 0.4f, 0.46f), 0.4f);
+    // Broad sloping shoulders and a chest that narrows to a flat cut underneath, as classical
+    // busts are, set back so that the neck leans forward out of them: a round chest right under
+    // the round head stacks up like two balls.
+    // Rounded all over: a flat front faces the camera that looks at it squarely with dozens of
+    // vertices at once, and the glints on them stack into a white column down the chest.
+    float shoulders = sd_capsule(p, {-0.78f, -1.88f, 0.3f}, {0.78f, -1.88f, 0.3f}, 0.28f);
+    float chest = sd_ellipsoid(p, {0, -2.55f, 0.25f}, {0.95f, 0.85f, 0.5f});
+    float torso = smin(shoulders, chest, 0.35f);
+    // Narrower towards the cut.
+    torso = smax(torso, std::fabs(p.x) - (1.15f + 0.28f * (p.y + 1.9f)), 0.3f);
+    d = smin(d, torso, 0.45f);
+    // The cut curves up towards the arms, so the shoulders stand out over it seen from below.
+    return smax(d, -(p.y + 3.0f - 0.7f * p.x * p.x), 0.05f);
   };
   TriMesh mesh =
       polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {}, 3);
@@ -368,8 +380,9 @@ struct Stone {
 constexpr Stone kStones[] = {
     // The menhir on the head's -x side: a broad face towards the head, turned a little towards
     // the light and leaning back from it, with crisp edges, so the head mirrors one lit face of
-    // stone and no dark rounded flank beside it.
-    {-133, 4, 14, 24, 97, StoneShape::slab},
+    // stone and no dark rounded flank beside it. Narrower, the face's mirror image on the head's
+    // cheek is a thin dark line that reads as a crack.
+    {-133, 2, 14, 35, 97, StoneShape::slab},
     {-108, -30, 11, 10, -92, StoneShape::boulder},
     // The plinth under the head, its sides sloping out so that all round they catch the light.
     {0, 0, 28, 28, -66, StoneShape::plinth},

@@ -636,12 +636,13 @@ void add_last_chord(std::vector<Note> &out) {
       out.push_back(p);
     }
   }
-  // A low breath of the same chord under the bell's last phrase, ending on its own release.
+  // A low breath of the same chord under the whole of the bell's last phrase, its last two
+  // notes included, ending on its own release: stopping earlier leaves them in a void.
   for (size_t v = 0; v < chord.size(); ++v) {
     Note n;
     n.inst = Inst::Pad;
     n.time = t + 4.0 * kBeatSeconds;
-    n.gate = 10.0 * kBeatSeconds;
+    n.gate = 18.0 * kBeatSeconds;
     n.pitch = float(chord[v] - (v == 0 ? 12 : 0));
     n.gain = 0.3f;
     n.pan = (v % 2 ? 1.0f : -1.0f) * 0.7f;

@@ -8,39 +8,40 @@ std::vector<unsigned char> make_cloud_image_a() {
   // frame where the bust is, so the dots and the picture show one face, in register.
   //   Sample column j falls at x = 5j of a 640-wide frame and row i at y = 240 + 4.1667 (i - 64)
   //   (the flight's 90-degree lens at the centre of the relief): u = j / 128, v below.
-  // A dot's size grows with its value over the whole range from 39, so the tones are split
-  // hard: lit planes near the top of the range (large dots that touch), shadows near the
-  // bottom (pin points), little in between.
+  // A dot's width on screen is about 15 b pixels, b = (value / 256 - 0.15) / 0.85, on a grid
+  // of 10 x 8 pixels, and every dot is equally bright: the picture is drawn by size alone.
+  // The lit planes (forehead, cheek, nose, beard, shoulder) are large dots graded with their
+  // light; the whole outline, the shaded side too, is a rim of middle-sized dots, so the head
+  // stands as one shape; the shaded side's inside and the hollows are small dots or none.
   const int size = 128;
-  // Between the viewer and the picture's own side light: the face's front is lit too.
-  const Vec3 key = normalize({-0.35f, 0.45f, 1.0f});
+  // The picture's own side light from the left, turned a little towards the viewer.
+  const Vec3 key = normalize({-0.8f, 0.55f, 0.6f});
   std::vector<unsigned char> bytes(size_t(size) * size);
   parallel_rows(size, [&](int y) {
     for (int x = 0; x < size; ++x) {
-      // Four rays over the sample's neighbourhood: the outline is what the points show most.
+      // Four rays over the sample's neighbourhood. Where the outline or a hollow cuts it, the
+      // sample is a dot only if most rays give one, with the size they agree on: a value
+      // blended with the wall would be a faint point far out along its ray, a speck in the
+      // mosaic but, in the flight, a large fast sprite streaming past the camera.
       float sum = 0.0f;
+      int dots = 0;
       for (int s = 0; s < 4; ++s) {
         float u = (x - 0.5f + (s & 1)) / size;
         float v = 0.5f + (y - 64.5f + (s >> 1)) / 115.2f;
         BustSample b = freud_sample(u, v);
-        // The wall yields no points: the mosaic's ground stays empty. (Faint samples would
-        // land past the far plane there, but in the flight they stream out past the camera
-        // as large fast sprites, which flicker.)
-        float value = 19.0f;
-        if (b.on_bust) {
-          // A stencil of the bust: every plane that faces the viewer and the light is a large
-          // dot, the hollows (sockets, under the nose and brow, the mouth, under the beard
-          // and the jaw) and the far side turned away from the light are pin points.
-          float facing = std::max(dot(b.normal, key), 0.0f);
-          float l = b.occlusion * b.occlusion * (0.2f + 0.8f * facing);
-          value = 42.0f + 206.0f * smoothstep(0.3f, 0.5f, l);
-          if (l < 0.1f)
-            value = 19.0f; // the deepest hollows of the sockets: no dot at all
-        }
-        sum += value;
+        // The wall, the sockets and the shadows under the nose and the jaw give no dot.
+        if (!b.on_bust || b.occlusion < 0.45f)
+          continue;
+        float facing = std::max(dot(b.normal, key), 0.0f);
+        float lit = b.occlusion * b.occlusion * facing;
+        float edge = 1.0f - std::max(dot(b.normal, b.to_eye), 0.0f);
+        float rim = smoothstep(0.45f, 0.8f, edge) * b.occlusion;
+        float tone = std::max(smoothstep(0.1f, 0.42f, lit), 0.5f * rim);
+        sum += 0.3f + 0.7f * tone; // dot width over its largest
+        dots += 1;
       }
-      bytes[size_t(y) * size + x] =
-          (unsigned char)std::lround(std::clamp(sum / 4.0f, 19.0f, 255.0f));
+      float value = dots >= 2 ? 256.0f * (0.15f + 0.85f * sum / dots) : 19.0f;
+      bytes[size_t(y) * size + x] = (unsigned char)std::lround(std::clamp(value, 19.0f, 255.0f));
     }
   });
   return bytes;

@@ -74,21 +74,21 @@ Image sprite_alpha(float (*shape)(float r)) {
 
 Image make_flare1() {
   // Dozens of these are added on top of one another over a small head, on vertices a few units
-  // apart: each must stay a pin-point with short hair-thin rays and almost no halo, or the rays
-  // of neighbours join into lines and together they melt into one patch. The core stays well
-  // under white so that two or three overlapping glints and the glow on top still have room.
+  // apart: each is a pin-point with four short faint rays that fade out well before they reach
+  // the next one and no halo, or the rays of neighbours join into lines and the halos of dozens
+  // melt into one patch. The core stays well under white so that two or three overlapping glints
+  // and the glow on top still have room.
   Image im = make_image(128, 128);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float ax = std::fabs(p.x), ay = std::fabs(p.y);
-    // Two streaks that taper to nothing within a fifth of the picture's width either side.
+    // Two streaks that taper to nothing within a tenth of the picture's width either side.
     auto streak = [](float along, float across) {
-      float fade = std::pow(1.0f - std::min(along / 0.22f, 1.0f), 3.0f);
-      return gauss(across * across, 0.005f + 0.006f * along) * fade;
+      float fade = std::pow(1.0f - std::min(along / 0.1f, 1.0f), 2.0f);
+      return gauss(across * across, 0.007f + 0.02f * along) * fade;
     };
-    float core = gauss(p.r * p.r, 0.03f);
-    float halo = 0.025f * gauss(p.r * p.r, 0.08f);
-    float i = 0.7f * std::min(core + halo + 0.6f * (streak(ax, ay) + streak(ay, ax)), 1.0f);
+    float core = gauss(p.r * p.r, 0.035f);
+    float i = 0.65f * std::min(core + 0.35f * (streak(ax, ay) + streak(ay, ax)), 1.0f);
     // Nearly white: the glints take their colour from the mirror they sit on.
     Vec3 c = Vec3{1.0f, 0.97f, 0.93f} * i;
     return c * smoothstep(1.0f, 0.8f, std::max(ax, ay));

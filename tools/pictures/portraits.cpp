@@ -113,185 +113,359 @@ Image make_freud() {
 
 namespace {
 
-const HeadShape kHim{1.1f, 1.12f, 1.25f, false, false, 0.03f};
-const HeadShape kHer{0.86f, 0.88f, 0.75f, false, true, 0.0f};
+// The two heads are modelled for this picture alone, in pure profile: the outline against the
+// dark carries forehead, brow, nose, philtrum, lips, chin and jaw, so the face is built round a
+// drawn profile curve rather than from round shapes. Head space as for the bust: y up, the face
+// looks along +z, the eyes near y = 0.07.
+struct Knot {
+  float y, z;
+};
 
-// Head-local coordinates of a world point for a head at `centre` turned by yaw and nodded
-// by pitch (positive pitch lifts the chin).
-Vec3 to_head(Vec3 p, Vec3 centre, float yaw, float pitch) {
-  return rot_x(rot_y(p - centre, yaw), pitch);
+// Height z(y) through the knots (ascending y): cubic Hermite with centred slopes, flat ends.
+template <size_t N> float profile_z(const Knot (&k)[N], float y) {
+  if (y <= k[0].y)
+    return k[0].z;
+  if (y >= k[N - 1].y)
+    return k[N - 1].z;
+  size_t i = 0;
+  while (k[i + 1].y < y)
+    ++i;
+  auto slope = [&](size_t j) {
+    size_t a = j == 0 ? 0 : j - 1, b = j + 1 < N ? j + 1 : N - 1;
+    return (k[b].z - k[a].z) / (k[b].y - k[a].y);
+  };
+  float h = k[i + 1].y - k[i].y, t = (y - k[i].y) / h;
+  float t2 = t * t, t3 = t2 * t;
+  return (2 * t3 - 3 * t2 + 1) * k[i].z + (t3 - 2 * t2 + t) * h * slope(i) +
+         (-2 * t3 + 3 * t2) * k[i + 1].z + (t3 - t2) * h * slope(i + 1);
+}
+
+// The midline of the face from under the chin to the crown: chin, the fold under the lower lip,
+// the lips meeting, the philtrum, the brow ridge over the dip at the root of the nose.
+const Knot kFaceLine[] = {{-1.1f, 0.05f},   {-0.98f, 0.36f},   {-0.92f, 0.62f},   {-0.86f, 0.75f},
+                          {-0.78f, 0.805f}, {-0.7f, 0.79f},    {-0.645f, 0.755f}, {-0.6f, 0.79f},
+                          {-0.555f, 0.83f}, {-0.507f, 0.807f}, {-0.465f, 0.85f},  {-0.425f, 0.842f},
+                          {-0.36f, 0.812f}, {-0.31f, 0.79f},   {-0.2f, 0.765f},   {0.0f, 0.725f},
+                          {0.12f, 0.705f},  {0.22f, 0.745f},   {0.3f, 0.765f},    {0.42f, 0.748f},
+                          {0.6f, 0.64f},    {0.8f, 0.3f},      {1.0f, -0.2f}};
+// The same line without the lips and the folds round them: the cheeks and the jaw follow this
+// away from the midline, so the lips do not run on across the face as ridges.
+const Knot kFaceMass[] = {{-1.1f, 0.05f}, {-0.98f, 0.36f}, {-0.92f, 0.62f}, {-0.86f, 0.74f},
+                          {-0.7f, 0.77f}, {-0.5f, 0.78f},  {-0.31f, 0.77f}, {-0.2f, 0.755f},
+                          {0.0f, 0.725f}, {0.12f, 0.705f}, {0.22f, 0.735f}, {0.42f, 0.74f},
+                          {0.6f, 0.64f},  {0.8f, 0.3f},    {1.0f, -0.2f}};
+// The nose ridge from its root to the tip and back under it to the lip.
+const Knot kNoseLine[] = {{-0.335f, 0.55f}, {-0.3f, 0.8f},   {-0.262f, 0.915f},
+                          {-0.218f, 0.95f}, {-0.16f, 0.93f}, {-0.06f, 0.858f},
+                          {0.04f, 0.79f},   {0.13f, 0.712f}, {0.21f, 0.6f}};
+
+struct Face {
+  float nose;     // how far the nose stands out of the face
+  float chin;     // forward shift of the chin
+  float lips;     // forward shift and fullness of the lips
+  float jaw;      // width of the jaw
+  bool long_hair; // hair drawn back into a knot, or cut short
+  uint32_t seed;
+};
+const Face kHimFace{1.08f, 0.02f, 0.0f, 1.08f, false, 351u};
+const Face kHerFace{0.9f, -0.03f, 0.012f, 0.9f, true, 352u};
+
+// Front of the face at (x, y): the midline profile falling away sideways, the nose as a
+// narrower ridge rising out of it.
+float face_front(float x, float y, const Face &f) {
+  float chin = f.chin * smoothstep(-0.62f, -0.8f, y);
+  float lips = f.lips * std::exp(-(y + 0.51f) * (y + 0.51f) / 0.004f);
+  float mass = profile_z(kFaceMass, y);
+  float base = mass + (profile_z(kFaceLine, y) - mass + lips) * std::exp(-x * x / 0.02f) + chin;
+  float across = (1.9f + 1.9f * smoothstep(0.1f, -0.45f, y)) / (f.jaw * f.jaw);
+  base -= across * x * x;
+  float ridge = y > -0.34f && y < 0.22f ? profile_z(kNoseLine, y) : -1.0f;
+  ridge =
+      0.7f + (ridge - 0.7f) * f.nose - 1.7f * (std::sqrt(x * x + 0.0009f) - 0.03f) - 4.0f * x * x;
+  return smax(base, ridge, 0.05f);
+}
+
+float face_distance_kiss(Vec3 p, const Face &f) {
+  const float h = 0.002f;
+  float z0 = face_front(p.x, p.y, f);
+  float gx = (face_front(p.x + h, p.y, f) - face_front(p.x - h, p.y, f)) / (2 * h);
+  float gy = (face_front(p.x, p.y + h, f) - face_front(p.x, p.y - h, f)) / (2 * h);
+  float d = (p.z - z0) / std::sqrt(1.0f + gx * gx + gy * gy);
+  d = smax(d, sd_ellipsoid(p - Vec3{0, -0.2f, 0.2f}, {0.6f * f.jaw, 0.98f, 1.02f}), 0.12f);
+  // The jaw line rises from the chin back to the angle of the jaw under the ear, and the jaw's
+  // back edge climbs from there to the ear.
+  d = smax(d, -(p.y + 0.88f - 0.5f * std::max(0.0f, 0.72f - p.z)), 0.1f);
+  return smax(d, -(p.z + 0.08f), 0.12f);
+}
+
+// The eye under its lids, as a smooth swelling of the face; the opening is painted on it.
+Vec3 eye_centre() {
+  return {0.27f, 0.07f, 0.56f};
+}
+
+float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
+  float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.33f, -0.13f}, {0.79f, 0.86f, 0.93f})
+                          : sd_ellipsoid(p - Vec3{0, 0.35f, -0.14f}, {0.76f, 0.84f, 0.9f});
+  cap = smax(cap, p.z - std::max(0.45f + 1.2f * (p.y - 0.62f), 0.1f), 0.06f); // the hairline
+  float side = f.long_hair ? 0.05f : 0.17f; // her hair covers the top of the ear
+  cap = smax(cap, -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)), 0.08f);
+  if (f.long_hair)
+    cap = smin(cap, sd_ellipsoid(p - Vec3{0, 0.28f, -1.0f}, {0.3f, 0.3f, 0.26f}), 0.16f); // knot
+  if (detail && cap < 0.1f) {
+    if (f.long_hair) // soft strands combed back into the knot
+      cap +=
+          0.0015f * std::sin(150.0f * std::atan2(p.y - 0.3f, p.x) + 4.0f * fbm3(p * 2.5f, 2, 6u));
+    else
+      cap += 0.008f * fbm3(p * 5.0f, 3, 5u);
+  }
+  return cap;
+}
+
+float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
+  float bound = sd_sphere(p - Vec3{0, 0.05f, -0.1f}, 1.45f);
+  float neck = sd_capsule(p, {0, -0.5f, 0.02f}, {0, -2.6f, -0.3f}, 0.4f);
+  float shoulders = sd_ellipsoid(p - Vec3{0, -2.2f, -0.3f}, {1.3f, 0.55f, 0.65f});
+  if (bound > 0.5f && neck > 0.5f)
+    return std::min(std::min(bound, neck) - 0.05f, shoulders);
+  Vec3 q{std::fabs(p.x), p.y, p.z};
+  float d = sd_ellipsoid(p - Vec3{0, 0.3f, -0.12f}, {0.7f, 0.8f, 0.87f}); // skull
+  d = smin(d, face_distance_kiss(p, f), 0.22f);
+  d = smin(d, sd_ellipsoid(q - Vec3{0.34f, -0.06f, 0.38f}, {0.14f, 0.1f, 0.16f}),
+           0.2f); // cheekbones
+  d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
+  // The wing of the nose, and the corner of the mouth pressed in.
+  float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
+  d = smin(d, wing, 0.035f);
+  d = smax(d, -sd_sphere(q - Vec3{0.205f, -0.515f, 0.71f}, 0.025f), 0.03f);
+  // The soft fold from the nose's wing down past the corner of the mouth.
+  d = smax(d, -sd_capsule(q, {0.12f, -0.29f, 0.755f}, {0.235f, -0.56f, 0.665f}, 0.006f), 0.045f);
+  Vec3 e = rot_x(q - Vec3{0.6f, -0.04f, -0.12f}, 0.25f);
+  float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
+  ear = smax(ear, -sd_ellipsoid(e - Vec3{0.07f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.02f);
+  d = smin(d, ear, 0.04f);
+  d = smin(d, neck, 0.12f);
+  d = smin(d, shoulders, 0.4f);
+  d = std::min(d, hair_distance_kiss(p, f, detail));
+  return d;
 }
 
 struct Pose {
   Vec3 centre;
-  float yaw, pitch;
+  float yaw, pitch, scale;
 };
-// He stands a little higher and further back and bows; she lifts her chin: the noses pass
-// each other and the lips are a breath apart.
-const Pose kHimPose{{-1.0f, 0.14f, -0.1f}, -kPi / 2.0f + 0.3f, -0.08f};
-const Pose kHerPose{{0.97f, -0.1f, 0.0f}, kPi / 2.0f - 0.25f, 0.16f};
+// He stands a little higher and bows; she lifts her chin: his nose passes over hers and the
+// lips are a breath apart. Both turn a little towards the camera.
+const Pose kHimPose{{-0.93f, 0.12f, 0.0f}, -kPi / 2.0f + 0.12f, -0.1f, 1.0f};
+const Pose kHerPose{{0.9f, -0.08f, 0.0f}, kPi / 2.0f - 0.12f, 0.16f, 0.93f};
 
 Vec3 to_head(Vec3 p, const Pose &pose) {
-  return to_head(p, pose.centre, pose.yaw, pose.pitch);
-}
-
-// A head with the slope of the shoulders under it, in head space. The eyes are closed: a
-// lid fills each socket, which in profile would otherwise read as an empty hole.
-float figure_distance(Vec3 p, const HeadShape &shape, bool detail) {
-  float d = head_distance(p, shape, detail);
-  Vec3 q{std::fabs(p.x), p.y, p.z};
-  d = smin(d, sd_ellipsoid(q - Vec3{0.25f, 0.07f, 0.6f}, {0.135f, 0.1f, 0.085f}), 0.04f);
-  float shoulders = sd_ellipsoid(p - Vec3{0, -2.35f, -0.3f}, {1.3f, 0.55f, 0.65f});
-  return smin(d, shoulders, 0.45f);
+  return rot_x(rot_y(p - pose.centre, pose.yaw), pose.pitch) / pose.scale;
 }
 float his_distance(Vec3 p, bool detail) {
-  return figure_distance(to_head(p, kHimPose), kHim, detail);
+  return head_distance_kiss(to_head(p, kHimPose), kHimFace, detail) * kHimPose.scale;
 }
 float her_distance(Vec3 p, bool detail) {
-  return figure_distance(to_head(p, kHerPose), kHer, detail);
+  return head_distance_kiss(to_head(p, kHerPose), kHerFace, detail) * kHerPose.scale;
 }
 float kiss_distance(Vec3 p, bool detail) {
   return std::min(his_distance(p, detail), her_distance(p, detail));
+}
+
+enum class KissPart { skin, lips, hair };
+
+KissPart kiss_part(Vec3 local, const Face &f) {
+  Vec3 q{std::fabs(local.x), local.y, local.z};
+  if (hair_distance_kiss(local, f, false) < 0.012f)
+    return KissPart::hair;
+  float top = -0.432f + 0.2f * q.x * q.x, bottom = -0.6f + 0.5f * q.x * q.x;
+  if (q.x < 0.24f && local.y < top + 0.03f && local.y > bottom - 0.03f && local.z > 0.55f)
+    return KissPart::lips;
+  return KissPart::skin;
+}
+
+// Dark warm ground laid on in broad soft strokes, a little lighter low behind each head.
+Vec3 kiss_ground(float u, float v) {
+  float stroke = fbm(u * 3.0f + 0.6f * v, v * 7.0f, 4, 0.55f, 361u);
+  float gx = u - 0.5f, gy = v - 0.72f;
+  float side =
+      std::exp(-((std::fabs(gx) - 0.42f) * (std::fabs(gx) - 0.42f) * 7.0f + gy * gy * 3.5f));
+  return Vec3{0.05f, 0.024f, 0.015f} * (0.85f + 0.3f * stroke) +
+         Vec3{0.14f, 0.065f, 0.03f} * side * (0.8f + 0.4f * stroke);
 }
 
 } // namespace
 
 Image make_kiss() {
   Image im = make_image(kFrameW, kFrameH);
-  Camera cam = make_camera({0.0f, -0.25f, 5.6f}, {0.0f, -0.2f, 0.0f}, 38.0f, 4.0f / 3.0f);
-  // A warm lamp above, in front and between them lights both faces from their sides; a
-  // weaker light from behind draws their outlines against the dark.
-  const Vec3 lamp{0.5f, 1.3f, 2.3f};
-  const Vec3 back = normalize({0.0f, 0.5f, -0.85f});
+  Camera cam = make_camera({0.0f, -0.15f, 5.3f}, {0.0f, -0.15f, 0.0f}, 38.0f, 4.0f / 3.0f);
+  // A warm lamp above and in front, between them, lights both faces; a light low behind them
+  // draws a warm rim along both profiles and the backs of the heads against the dark.
+  const Vec3 lamp{0.0f, 1.5f, 2.4f};
+  const Vec3 kicker{0.0f, 0.5f, -2.6f};
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   auto shade = [&](float u, float v) {
     Vec3 rd = camera_ray(cam, u, v);
-    // Dark, warm ground, a little lighter low behind him and behind her, never between them.
-    float gx = u - 0.5f, gy = v - 0.75f;
-    float side =
-        std::exp(-((std::fabs(gx) - 0.42f) * (std::fabs(gx) - 0.42f) * 8.0f + gy * gy * 4.0f));
-    Vec3 background = Vec3{0.05f, 0.022f, 0.014f} + Vec3{0.16f, 0.07f, 0.03f} * side;
-    Hit h = trace_bounded(sdf, cam.eye, rd, {0, -0.3f, 0}, 2.9f);
-    Vec3 c = background;
-    if (h.found) {
-      bool his = his_distance(h.p, false) < her_distance(h.p, false);
-      Vec3 local = to_head(h.p, his ? kHimPose : kHerPose);
-      HeadPart part = head_part(local, his ? kHim : kHer);
-      Vec3 skin = his ? Vec3{0.8f, 0.54f, 0.4f} : Vec3{0.95f, 0.7f, 0.57f};
-      Vec3 albedo = part == HeadPart::hair
-                        ? (his ? Vec3{0.16f, 0.1f, 0.07f} : Vec3{0.36f, 0.16f, 0.08f})
-                    : part == HeadPart::lips ? skin * Vec3{0.98f, 0.66f, 0.62f}
-                                             : skin;
-      // Skin: fine pores and a mottle of warmth, flushed on the cheeks and the lips.
-      Vec3 q{std::fabs(local.x), local.y, local.z};
-      bool is_skin = part == HeadPart::skin || part == HeadPart::lips || part == HeadPart::eye;
-      if (is_skin) {
-        float pores = fbm3(local * 90.0f, 2, his ? 331u : 332u);
-        float mottle = fbm3(local * 9.0f, 3, 333u);
-        float cheek = std::exp(-length((q - Vec3{0.33f, -0.22f, 0.5f}) * 5.0f));
-        albedo = albedo * (0.94f + 0.07f * pores + 0.05f * mottle);
-        albedo = mix(albedo, albedo * Vec3{1.05f, 0.78f, 0.72f}, 0.45f * cheek);
-        h.n = normalize(h.n + Vec3{pores, fbm3(local * 90.0f + Vec3{7, 3, 1}, 2, 334u), 0} * 0.05f);
-      }
-      // Open eyes on the lid: an almond of white with the iris looking at the other face, the
-      // upper lid's lashes dark along its edge and a thinner line below.
-      Vec3 e = q - Vec3{0.25f, 0.07f, 0.6f};
-      bool eye_open = false, catch_light = false;
-      if (e.z > 0.0f && length(e / Vec3{0.135f, 0.1f, 0.085f}) < 1.12f) {
-        float across = clamp01(1.0f - (e.x / 0.12f) * (e.x / 0.12f));
-        float open = 0.065f * std::sqrt(across);
-        float upper = 0.012f + open, lower = 0.012f - 0.8f * open;
-        if (e.y < upper && e.y > lower && across > 0.0f) {
-          eye_open = true;
-          Vec3 ball = normalize(q - Vec3{0.25f, 0.07f, 0.56f});
-          float gaze =
-              std::acos(std::clamp(dot(ball, normalize(Vec3{-0.15f, -0.05f, 1.0f})), -1.0f, 1.0f));
-          // The white is shaded by the lids and the socket: only its middle is pale.
-          albedo = Vec3{0.7f, 0.6f, 0.53f} * (0.45f + 0.55f * across * across);
-          // Seen from the side the iris is a wide ellipse: lighter round the pupil, darkening
-          // smoothly to its rim (stripes or a stepped ring read as a printed pattern at this
-          // size), the pupil and one point of the lamp in it.
-          Vec3 iris = his ? Vec3{0.3f, 0.17f, 0.07f} : Vec3{0.26f, 0.3f, 0.18f};
-          float in_iris = smoothstep(0.78f, 0.7f, gaze);
-          albedo = mix(albedo, iris * (0.5f + 0.5f * smoothstep(0.74f, 0.36f, gaze)), in_iris);
-          albedo = mix(albedo, Vec3{0.02f, 0.015f, 0.012f}, smoothstep(0.3f, 0.24f, gaze));
-          // The upper lid and its lashes shade the top of the eye.
-          albedo = albedo * (0.5f + 0.5f * smoothstep(upper, upper - 0.035f, e.y));
-          Vec3 spot = normalize(Vec3{-0.15f, -0.05f, 1.0f} + Vec3{-0.25f, 0.3f, 0.0f});
-          catch_light = std::acos(std::clamp(dot(ball, spot), -1.0f, 1.0f)) < 0.09f;
-        }
-        if (std::fabs(e.y - upper - 0.004f) < 0.012f && across > 0.05f)
-          albedo = Vec3{0.06f, 0.035f, 0.025f}, eye_open = true; // lashes
-        else if (std::fabs(e.y - lower) < 0.004f && across > 0.2f)
-          albedo = albedo * 0.55f;
-      }
-      // A soft socket round the eye and a crease above the lid give it depth, so the eye sits
-      // in the face instead of being painted on.
-      if (!eye_open && part != HeadPart::hair) {
-        float socket =
-            std::exp(-length((e - Vec3{0.0f, 0.01f, -0.01f}) / Vec3{0.2f, 0.13f, 0.12f}) *
-                     length((e - Vec3{0.0f, 0.01f, -0.01f}) / Vec3{0.2f, 0.13f, 0.12f}));
-        float crease =
-            std::exp(-std::pow((e.y - 0.095f + 0.35f * e.x * e.x / 0.02f) / 0.012f, 2.0f)) *
-            clamp01(1.0f - std::fabs(e.x) / 0.13f);
-        albedo = albedo * (1.0f - 0.28f * socket - 0.3f * crease);
-        // A brow over each eye in the hair's colour, thick near the nose and thinning outwards,
-        // drawn in short hairs: without it the face reads as a mannequin's.
-        float arch = e.y - (0.165f - 0.9f * (e.x - 0.0f) * (e.x - 0.0f));
-        float thick = 0.026f * (0.6f + 0.4f * clamp01((0.14f - e.x) / 0.22f));
-        float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
-        float hairs =
-            0.75f + 0.25f * fbm3(local * Vec3{160.0f, 40.0f, 160.0f}, 2, his ? 341u : 342u);
-        float brow = along * smoothstep(thick, 0.4f * thick, std::fabs(arch)) * hairs;
-        Vec3 brow_colour = his ? Vec3{0.1f, 0.065f, 0.045f} : Vec3{0.24f, 0.11f, 0.06f};
-        if (e.z > -0.06f)
-          albedo = mix(albedo, brow_colour, 0.9f * clamp01(brow));
-      }
-      // The lips part along a dark line; the lower lip is fuller and catches more light.
-      float parting = (-0.505f - local.y) / 0.012f;
-      if (part == HeadPart::lips) {
-        albedo = albedo * (local.y < -0.5f ? 1.08f : 0.9f);
-        albedo = albedo * (0.35f + 0.65f * clamp01(std::fabs(parting)));
-      }
-      Vec3 to_lamp = lamp - h.p;
-      float lamp_distance = length(to_lamp);
-      to_lamp = to_lamp / lamp_distance;
-      float ao = ambient_occlusion(coarse, h.p, h.n, 0.25f);
-      float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 8.0f, 32);
-      // Wrapped diffuse: skin carries light a little past the terminator.
-      float facing = dot(h.n, to_lamp);
-      float key = clamp01((facing + 0.15f) / 1.15f) * sf;
-      // The lamp is near: its light falls off down the necks and keeps the eye on the faces.
-      float falloff = std::min(1.0f, (2.5f * 2.5f) / (lamp_distance * lamp_distance));
-      // Light scattered under the skin reddens the edge of the shadow.
-      float scatter =
-          smoothstep(0.35f, 0.0f, std::fabs(facing)) * (part == HeadPart::hair ? 0.0f : 1.0f);
-      float rim = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 3.0f) *
-                  clamp01(dot(h.n, back) + 0.6f) * ao;
-      Vec3 lamp_light{1.0f, 0.74f, 0.48f}, rim_light{1.0f, 0.7f, 0.45f};
-      c = albedo * (lamp_light * (1.45f * key * falloff) + Vec3{0.12f, 0.07f, 0.05f} * ao) +
-          albedo * Vec3{0.22f, 0.05f, 0.02f} * (scatter * falloff) + rim_light * (0.35f * rim);
-      Vec3 half = normalize(to_lamp - rd);
-      float shine = part == HeadPart::lips ? 0.3f : 0.12f;
-      c = c + Vec3{1.0f, 0.85f, 0.7f} * (shine * std::pow(std::max(dot(h.n, half), 0.0f), 40.0f) *
-                                         sf * (part == HeadPart::hair ? 0.4f : 1.0f));
-      // The wet eye catches the lamp in one small point.
-      if (eye_open)
-        c = c + Vec3{1.0f, 0.92f, 0.8f} * (0.7f * std::pow(std::max(dot(h.n, half), 0.0f), 120.0f));
-      if (catch_light)
-        c = Vec3{0.95f, 0.9f, 0.82f};
+    Hit h = trace_bounded(sdf, cam.eye, rd, {0, -0.3f, 0}, 3.0f);
+    if (!h.found)
+      return kiss_ground(u, v);
+    bool his = his_distance(h.p, false) < her_distance(h.p, false);
+    const Face &face = his ? kHimFace : kHerFace;
+    Vec3 local = to_head(h.p, his ? kHimPose : kHerPose);
+    Vec3 q{std::fabs(local.x), local.y, local.z};
+    KissPart part = kiss_part(local, face);
+    Vec3 e = q - eye_centre();
+
+    Vec3 skin = his ? Vec3{0.78f, 0.56f, 0.43f} : Vec3{0.9f, 0.69f, 0.56f};
+    // Gentle, broad variation: warmer on the cheeks, the nose, the ears and the chin, a little
+    // cooler and darker where his beard is shaved.
+    float mottle = fbm3(local * 5.0f, 3, face.seed);
+    float flush = std::exp(-length((q - Vec3{0.33f, -0.22f, 0.52f}) * 5.0f)) +
+                  0.7f * std::exp(-length((q - Vec3{0.0f, -0.22f, 0.92f}) * 9.0f)) +
+                  0.5f * smoothstep(0.45f, 0.62f, q.x) * smoothstep(-0.3f, -0.1f, local.y) *
+                      smoothstep(0.3f, 0.1f, local.y);
+    Vec3 albedo = skin * (0.96f + 0.06f * mottle);
+    albedo = mix(albedo, albedo * Vec3{1.04f, 0.8f, 0.74f}, 0.5f * clamp01(flush));
+    if (his) {
+      float beard =
+          smoothstep(-0.35f, -0.5f, local.y) * smoothstep(0.55f, 0.2f, local.z - 0.3f * 0);
+      beard =
+          std::max(beard, smoothstep(-0.42f, -0.36f, -local.y) * smoothstep(0.6f, 0.7f, local.z) *
+                              smoothstep(-0.31f, -0.36f, local.y));
+      albedo = mix(albedo, albedo * Vec3{0.8f, 0.78f, 0.78f}, 0.5f * clamp01(beard));
     }
-    return c * vignette(u, v, 0.55f);
+    float oil = 0.5f; // how much the skin shines: more on the nose, the brow and the lower lip
+    if (part == KissPart::lips) {
+      // The red of the lips fades softly into the skin at its border and towards the corners.
+      float top = -0.432f + 0.2f * q.x * q.x, bottom = -0.6f + 0.5f * q.x * q.x;
+      float red = smoothstep(top + 0.006f, top - 0.01f, local.y) *
+                  smoothstep(bottom - 0.008f, bottom + 0.02f, local.y) *
+                  smoothstep(0.21f, 0.12f, q.x);
+      albedo = mix(albedo, skin * Vec3{0.93f, 0.6f, 0.55f}, 0.85f * red);
+      float lower = smoothstep(-0.5f, -0.52f, local.y) * red;
+      oil = 0.5f + 0.4f * red + 1.2f * lower;
+      // The lips meet along a soft dark line that deepens into the corners.
+      float line = std::exp(-std::pow((local.y + 0.507f + 0.15f * q.x * q.x) / 0.008f, 2.0f));
+      albedo = albedo * (1.0f - 0.55f * line * smoothstep(0.2f, 0.14f, q.x));
+    }
+    // The brow in the hair's colour, thick near the nose and thinning outwards.
+    Vec3 hair_colour = his ? Vec3{0.12f, 0.075f, 0.05f} : Vec3{0.34f, 0.15f, 0.07f};
+    if (part == KissPart::skin) {
+      float arch = e.y - (0.175f - 0.9f * e.x * e.x);
+      float thick = 0.024f * (0.6f + 0.4f * clamp01((0.14f - e.x) / 0.22f));
+      float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
+      float hairs = 0.8f + 0.2f * fbm3(local * Vec3{120.0f, 30.0f, 120.0f}, 2, face.seed + 3);
+      float brow = along * smoothstep(thick, 0.35f * thick, std::fabs(arch)) * hairs;
+      if (e.z > -0.08f)
+        albedo = mix(albedo, hair_colour * 1.3f, 0.85f * clamp01(brow));
+      Vec3 n = (q - Vec3{0.045f, -0.295f, 0.83f}) / Vec3{0.03f, 0.012f, 0.035f};
+      albedo = albedo * (1.0f - 0.6f * std::exp(-dot(n, n)));
+    }
+    if (part == KissPart::hair) {
+      // Strands by their angle about the head's long axis, bending softly; lighter and darker
+      // locks side by side.
+      float strand = std::atan2(local.y - 0.3f, local.x) * (his ? 90.0f : 150.0f) +
+                     3.0f * fbm3(local * 2.5f, 2, 6u);
+      float lock = 0.5f + 0.5f * fbm3(local * Vec3{14.0f, 14.0f, 4.0f}, 2, face.seed + 7);
+      albedo = hair_colour * (0.82f + 0.06f * std::sin(strand) + 0.35f * lock);
+      oil = 0.0f;
+    }
+    // The eye seen from the side, painted on the swelling of the lids: an almond from the
+    // outer corner to the cornea, the iris a narrow upright oval at its front under the upper
+    // lid, the lid's edge dark with lashes that flick out past the front.
+    bool eye = false;
+    if (part == KissPart::skin && e.x > 0.0f) {
+      float t = (e.z + 0.055f) / 0.14f; // 0 at the outer corner, 1 at the front
+      float centre = -0.004f + 0.012f * t;
+      float open = 0.032f * std::pow(clamp01(std::sin(kPi * std::pow(clamp01(t), 0.75f))), 0.7f);
+      float dy = e.y - centre;
+      // Soft-edged masks, about a texel wide, so the small shapes stay smooth.
+      float inside = smoothstep(open + 0.003f, open - 0.003f, std::fabs(dy)) *
+                     smoothstep(-0.02f, 0.02f, t) * smoothstep(1.02f, 0.97f, t);
+      if (inside > 0.0f) {
+        eye = inside > 0.5f;
+        Vec3 white = Vec3{0.74f, 0.64f, 0.57f} * (0.5f + 0.5f * smoothstep(0.1f, 0.7f, t));
+        Vec3 iris_colour = his ? Vec3{0.3f, 0.17f, 0.08f} : Vec3{0.24f, 0.3f, 0.19f};
+        float iz = (e.z - 0.058f) / 0.024f, iy = (e.y - centre + 0.004f) / 0.04f;
+        float ir = std::sqrt(iz * iz + iy * iy);
+        Vec3 iris = iris_colour * (0.6f + 0.5f * smoothstep(1.0f, 0.3f, ir));
+        Vec3 white_iris = mix(white, iris, smoothstep(1.05f, 0.9f, ir));
+        float pz = (e.z - 0.066f) / 0.01f, py = (e.y - centre + 0.004f) / 0.018f;
+        white_iris = mix(white_iris, Vec3{0.02f, 0.015f, 0.012f},
+                         smoothstep(1.1f, 0.8f, std::sqrt(pz * pz + py * py)));
+        // The upper lid shades the top of the eye.
+        white_iris = white_iris * (0.45f + 0.55f * smoothstep(open, open - 0.03f, dy));
+        albedo = mix(albedo, white_iris, inside);
+      }
+      // The lid's edge and its lashes, heavier towards the front and curling up past it.
+      float lash_line = smoothstep(0.007f, 0.002f, std::fabs(dy - open - 0.002f)) *
+                        smoothstep(0.05f, 0.25f, t) * smoothstep(1.12f, 1.0f, t);
+      float flick_t = (t - 0.9f) / 0.2f;
+      float flick =
+          smoothstep(0.006f, 0.002f,
+                     std::fabs(dy - 0.03f - 0.035f * clamp01(flick_t) * clamp01(flick_t))) *
+          smoothstep(0.0f, 0.2f, flick_t) * smoothstep(1.0f, 0.7f, flick_t);
+      float lower_line = smoothstep(0.004f, 0.001f, std::fabs(dy + open + 0.002f)) *
+                         smoothstep(0.2f, 0.5f, t) * smoothstep(1.0f, 0.9f, t);
+      albedo = mix(albedo, hair_colour * 0.45f, clamp01(0.9f * std::max(lash_line, flick)));
+      albedo = albedo * (1.0f - 0.3f * lower_line);
+      // The crease of the upper lid.
+      float crease = std::exp(-std::pow((dy - open - 0.028f + 0.01f * t) / 0.007f, 2.0f)) *
+                     smoothstep(0.0f, 0.2f, t) * smoothstep(1.05f, 0.8f, t);
+      albedo = albedo * (1.0f - 0.3f * crease);
+    }
+    Vec3 to_lamp = lamp - h.p;
+    float lamp_distance = length(to_lamp);
+    to_lamp = to_lamp / lamp_distance;
+    float ao = ambient_occlusion(coarse, h.p, h.n, 0.2f);
+    float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 6.0f, 40);
+    float facing = dot(h.n, to_lamp);
+    bool flesh = part == KissPart::skin || part == KissPart::lips;
+    // Light under the skin: red carries furthest past the terminator and into the shadow's
+    // edge, blue least, so the turn of the form glows warm instead of going grey.
+    Vec3 wrap = flesh ? Vec3{0.45f, 0.22f, 0.14f} : Vec3{0.1f, 0.1f, 0.1f};
+    Vec3 soft_shadow_colour{std::sqrt(sf), sf, sf * sf};
+    if (!flesh)
+      soft_shadow_colour = {sf, sf, sf};
+    Vec3 diffuse{clamp01((facing + wrap.x) / (1.0f + wrap.x)),
+                 clamp01((facing + wrap.y) / (1.0f + wrap.y)),
+                 clamp01((facing + wrap.z) / (1.0f + wrap.z))};
+    diffuse = diffuse * soft_shadow_colour;
+    float falloff = std::min(1.0f, (2.6f * 2.6f) / (lamp_distance * lamp_distance));
+    Vec3 lamp_light{1.0f, 0.8f, 0.6f};
+    Vec3 to_kicker = normalize(kicker - h.p);
+    float edge = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 2.5f);
+    float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
+    Vec3 rim_light{1.0f, 0.76f, 0.5f};
+    Vec3 fill_light = Vec3{0.1f, 0.065f, 0.05f} * ao * (0.6f + 0.4f * h.n.y);
+    Vec3 c = albedo * (lamp_light * diffuse * (1.3f * falloff) + fill_light) +
+             rim_light * (rim * (part == KissPart::hair ? 0.28f : 0.36f));
+    Vec3 half = normalize(to_lamp - rd);
+    float nh = std::max(dot(h.n, half), 0.0f);
+    // A broad sheen and a tighter one where the skin is oily, never a hard plastic spot.
+    c = c + Vec3{1.0f, 0.86f, 0.72f} *
+                (oil * (0.05f * std::pow(nh, 16.0f) + 0.1f * std::pow(nh, 60.0f)) * sf * falloff);
+    if (part == KissPart::hair) {
+      // Light runs along the strands as a soft band.
+      Vec3 along = normalize(Vec3{0.0f, 0.0f, -1.0f} - h.n * h.n.z);
+      float th = dot(along, half);
+      c = c +
+          hair_colour * (0.8f * std::pow(std::sqrt(std::max(0.0f, 1.0f - th * th)), 40.0f) * sf);
+    }
+    if (eye) { // the wet eye catches the lamp in one small point on the cornea
+      float sz = (e.z - 0.062f) / 0.007f, sy = (e.y - 0.012f) / 0.007f;
+      c = mix(c, Vec3{0.86f, 0.8f, 0.72f}, smoothstep(1.0f, 0.5f, std::sqrt(sz * sz + sy * sy)));
+    }
+    return c;
   };
-  // Four rays a pixel: the eyes, lashes and the lips' parting are only a few pixels across on
+  // Four rays a pixel: the eyes, lashes and the lips' meeting are a few pixels across on
   // screen, and one ray a pixel draws them as hard steps.
   const float du = 0.25f / kFrameW, dv = 0.25f / kFrameH;
   fill(im, [&](float u, float v) {
     Vec3 c = (shade(u - du, v - dv) + shade(u + du, v - dv) + shade(u - du, v + dv) +
               shade(u + du, v + dv)) *
              0.25f;
-    return film_grain(c, u, v, 311u, 0.025f);
+    return film_grain(c * vignette(u, v, 0.5f), u, v, 311u, 0.02f);
   });
   return im;
 }

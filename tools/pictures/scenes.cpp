@@ -280,39 +280,39 @@ Image make_desert1() {
 
 namespace {
 
+// The colour at this light along n stops placed at rising lights, eased between them.
+Vec3 colour_ramp(const Vec3 *stops, const float *at, int n, float light) {
+  if (light <= at[0])
+    return stops[0];
+  for (int i = 1; i < n; ++i)
+    if (light < at[i])
+      return mix(stops[i - 1], stops[i], smoothstep(at[i - 1], at[i], light));
+  return stops[n - 1];
+}
+
 // Gold as a ramp of its own colours over the light the ball receives: brown-gold in the floor's
 // reflection, a saturated orange-gold body, pale gold only in the sun's highlight. The darks
 // stay well above black so the dimly lit fish still reads as gold, and the body keeps green
 // at about 0.62 of red: the hall's glow lifts it by half again, and a yellower gold clips red
 // and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
-  const Vec3 stops[5] = {{0.3f, 0.16f, 0.04f},
-                         {0.6f, 0.37f, 0.09f},
-                         {0.72f, 0.45f, 0.12f},
-                         {0.86f, 0.58f, 0.2f},
-                         {1.0f, 0.9f, 0.62f}};
-  const float at[5] = {0.0f, 0.18f, 0.5f, 1.0f, 1.5f};
-  if (light <= at[0])
-    return stops[0];
-  for (int i = 1; i < 5; ++i)
-    if (light < at[i])
-      return mix(stops[i - 1], stops[i], smoothstep(at[i - 1], at[i], light));
-  return stops[4];
+  static const Vec3 stops[5] = {{0.3f, 0.16f, 0.04f},
+                                {0.6f, 0.37f, 0.09f},
+                                {0.72f, 0.45f, 0.12f},
+                                {0.86f, 0.58f, 0.2f},
+                                {1.0f, 0.9f, 0.62f}};
+  static const float at[5] = {0.0f, 0.18f, 0.5f, 1.0f, 1.5f};
+  return colour_ramp(stops, at, 5, light);
 }
 
 // A wider ramp for the floor right under the ball: the hall lifts its block by about 1.6 and
 // red clips from about 140 in the picture, so there the gold runs deeper, from dark amber in
 // the joints and the ball's shadow to gold on the lit stones.
 Vec3 deep_gold_ramp(float light) {
-  const Vec3 stops[6] = {{0.3f, 0.16f, 0.04f}, {0.52f, 0.31f, 0.07f}, {0.8f, 0.51f, 0.12f},
-                         {0.9f, 0.6f, 0.18f},  {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
-  const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
-  if (light <= at[0])
-    return stops[0];
-  for (int i = 1; i < 6; ++i)
-    if (light < at[i])
-      return mix(stops[i - 1], stops[i], smoothstep(at[i - 1], at[i], light));
-  return stops[5];
+  static const Vec3 stops[6] = {{0.3f, 0.16f, 0.04f}, {0.52f, 0.31f, 0.07f}, {0.8f, 0.51f, 0.12f},
+                                {0.9f, 0.6f, 0.18f},  {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
+  static const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
+  return colour_ramp(stops, at, 6, light);
 }
 
 } // namespace
