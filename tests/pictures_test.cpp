@@ -167,18 +167,31 @@ TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
   float share = float(open) / (holes.width * holes.height);
   EXPECT_GT(share, 0.03f);
   EXPECT_LT(share, 0.4f);
-  // The head is cut where alpha is 0, so the openings' cores must decode to exactly 0, and the
-  // JPEG's ringing must leave nothing just above it: a texel of 1 to 7 shows as a speck of stone
-  // in a hole (or, lining a core, as its square edge).
-  int cut = 0, specks = 0;
+  // The head is cut where alpha is 0 and blended elsewhere: the openings must decode to exactly
+  // 0, and every other texel must be stone at least half opaque. A texel of 1 to 7 (the JPEG
+  // ringing about a soft fall to 0) shows as a speck in a hole, a faint film as the sky seen
+  // beside the cut.
+  int cut = 0, faint = 0;
   for (int y = 0; y < holes.height; ++y)
     for (int x = 0; x < holes.width; ++x) {
       int a = holes.at(x, y, 0);
       cut += a == 0;
-      specks += a > 0 && a < 8;
+      faint += a > 0 && a < 120;
     }
   EXPECT_GT(cut, holes.width * holes.height / 100);
-  EXPECT_EQ(specks, 0);
+  EXPECT_EQ(faint, 0);
+  // The holes are round and the cracks wander: their outlines cross the 8x8 blocks' lines about
+  // as often as any other texel step (one in eight). Cores made of whole blocks show as squares.
+  auto open_at = [&](int x, int y) { return holes.at(x, y, 0) == 0; };
+  int steps = 0, on_block_lines = 0;
+  for (int y = 0; y < holes.height; ++y)
+    for (int x = 0; x + 1 < holes.width; ++x) {
+      bool across = open_at(x, y) != open_at(x + 1, y), down = open_at(y, x) != open_at(y, x + 1);
+      steps += across + down;
+      on_block_lines += (across + down) * (x % 8 == 7);
+    }
+  ASSERT_GT(steps, 0);
+  EXPECT_LT(float(on_block_lines) / steps, 0.25f);
 }
 
 TEST(Pictures, AddedPicturesAreBlackWhereNothingShows) {

@@ -2,6 +2,7 @@
 #include "image.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <jpeglib.h>
 #include <png.h>
 #include <stdexcept>
@@ -107,16 +108,9 @@ static std::vector<unsigned char> to_rgb8(const Image &im) {
   return out;
 }
 
-void write_jpeg(const Image &im, const std::string &path, int quality) {
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f)
-    throw std::runtime_error("cannot write " + path);
+// Compresses with the settings every picture file is written with.
+static void compress(const Image &im, int quality, jpeg_compress_struct &c) {
   std::vector<unsigned char> rgb = to_rgb8(im);
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
   c.image_width = im.width;
   c.image_height = im.height;
   c.input_components = 3;
@@ -132,9 +126,49 @@ void write_jpeg(const Image &im, const std::string &path, int quality) {
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);
+}
+
+void write_jpeg(const Image &im, const std::string &path, int quality) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f)
+    throw std::runtime_error("cannot write " + path);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  compress(im, quality, c);
   jpeg_destroy_compress(&c);
   if (std::fclose(f) != 0)
     throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<unsigned char> jpeg_round_trip(const Image &im, int quality) {
+  unsigned char *bytes = nullptr;
+  unsigned long length = 0;
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_mem_dest(&c, &bytes, &length);
+  compress(im, quality, c);
+  jpeg_destroy_compress(&c);
+  // Decoded with the library's defaults, as the program's loader does.
+  jpeg_decompress_struct d;
+  d.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&d);
+  jpeg_mem_src(&d, bytes, length);
+  jpeg_read_header(&d, TRUE);
+  jpeg_start_decompress(&d);
+  std::vector<unsigned char> rgb(size_t(im.width) * im.height * 3);
+  while (d.output_scanline < d.output_height) {
+    JSAMPROW row = &rgb[size_t(d.output_scanline) * im.width * 3];
+    jpeg_read_scanlines(&d, &row, 1);
+  }
+  jpeg_finish_decompress(&d);
+  jpeg_destroy_decompress(&d);
+  std::free(bytes);
+  return rgb;
 }
 
 void write_png(const Image &im, const std::string &path) {

@@ -35,6 +35,8 @@ void black_edges(Image &im);        // outermost texel ring forced to black
 
 // Output; each throws std::runtime_error naming the file when it cannot be written
 void write_jpeg(const Image &im, const std::string &path, int quality);
+// The RGB bytes a decoder reads back from the picture written at that quality
+std::vector<unsigned char> jpeg_round_trip(const Image &im, int quality);
 void write_png(const Image &im, const std::string &path);
 void write_grey_blob(const std::vector<unsigned char> &bytes, const std::string &path);
 unsigned char to_byte(float v); // clamps and rounds a 0..1 value

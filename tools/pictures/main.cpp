@@ -59,6 +59,10 @@ int preview(const std::string &dir, const std::vector<std::string> &names) {
 
 } // namespace
 
+int picture_quality(const std::string &name) {
+  return name == "kivialph" ? kExactPictureQuality : kPictureQuality;
+}
+
 int main(int argc, char **argv) {
   bool previewing = argc >= 3 && std::string(argv[1]) == "--preview";
   if (argc != 3 && !previewing) {
@@ -76,7 +80,7 @@ int main(int argc, char **argv) {
     for (const Maker &m : kPictures) {
       auto t0 = std::chrono::steady_clock::now();
       Image im = m.make();
-      write_jpeg(im, data_dir + "/" + m.name + ".jpg", 90);
+      write_jpeg(im, data_dir + "/" + m.name + ".jpg", picture_quality(m.name));
       if (verbose)
         std::printf("%-9s %4dx%-4d %6.2f s\n", m.name, im.width, im.height, seconds_since(t0));
       sheet.push_back({m.name, std::move(im)});

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+// JPEG quality of the picture files: 90, but 100 for kivialph, whose cut is an alpha test on
+// exact zeros that only a round trip at full quality can keep clean (see make_kivialph).
+constexpr int kPictureQuality = 90;
+constexpr int kExactPictureQuality = 100;
+int picture_quality(const std::string &name);
+
 // Tileable surfaces (surfaces.cpp)
 Image make_hiekka();   // fine sand ripples
 Image make_hiekka2();  // coarse sand with pebbles

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -194,35 +196,98 @@ Image make_kivitex() {
 }
 
 Image make_kivialph() {
-  // The head is cut where the alpha is 0, and the picture is stored as a JPEG, whose 8x8 blocks
-  // each ring a little about their own content. An opening that fell to 0 along a soft slope
-  // would be left with specks of stone where the ringing lifts it, so the openings fall to a
-  // faint film (which the ringing cannot take to 0; the blend shows the sky through it nine
-  // parts in ten), and only the blocks lying wholly on that film are cut, exactly 0, which a
-  // JPEG block decodes exactly. The step from the film to the cut core is too faint to show
-  // its square.
-  const int size = 512, block = 8;
-  const float film = 28.0f / 255.0f;
-  std::vector<float> a(size_t(size) * size);
+  // The head is cut where the alpha is exactly 0 and blended elsewhere. Each opening falls
+  // straight from its rim (at least half opaque, where the soft outline crosses its middle) to
+  // 0, so a texel that passes the test is stone, not a faint speck. A JPEG rings about such a
+  // step: written at full quality the ringing is a unit at most, and the few texels of a hole
+  // it lifts to 1 are cleared by nudging the rim texels of their 8x8 block by a unit or so
+  // until the block decodes with its hole exactly 0. Blocks are coded apart, so every block
+  // is searched at once, through the very round trip the file takes.
+  const int size = 512, block = 8, blocks = size / block;
+  const int quality = picture_quality("kivialph");
+  const int rim = 128; // the least alpha of the stone
+  std::vector<int> target(size_t(size) * size);
   parallel_rows(size, [&](int y) {
-    for (int x = 0; x < size; ++x)
-      a[size_t(y) * size + x] = 1.0f - stone_openness((x + 0.5f) / size, (y + 0.5f) / size);
-  });
-  Image im = make_image(size, size);
-  for (int by = 0; by < size; by += block)
-    for (int bx = 0; bx < size; bx += block) {
-      float most = 0.0f;
-      for (int y = by; y < by + block; ++y)
-        for (int x = bx; x < bx + block; ++x)
-          most = std::max(most, a[size_t(y) * size + x]);
-      const bool core = most <= film;
-      for (int y = by; y < by + block; ++y)
-        for (int x = bx; x < bx + block; ++x) {
-          float value = core ? 0.0f : std::max(a[size_t(y) * size + x], film);
-          at(im, x, y) = Vec3{value, value, value};
-        }
+    for (int x = 0; x < size; ++x) {
+      int a = to_byte(1.0f - stone_openness((x + 0.5f) / size, (y + 0.5f) / size));
+      target[size_t(y) * size + x] = a < rim ? 0 : a;
     }
-  return im;
+  });
+  // A lone stone texel inside a hole would blend as a faint dot: it opens with the hole.
+  std::vector<int> lone;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      auto stone = [&](int dx, int dy) {
+        return target[size_t((y + dy + size) % size) * size + (x + dx + size) % size] != 0;
+      };
+      if (stone(0, 0) && stone(-1, 0) + stone(1, 0) + stone(0, -1) + stone(0, 1) <= 1)
+        lone.push_back(y * size + x);
+    }
+  for (int i : lone)
+    target[size_t(i)] = 0;
+  auto picture = [&](const std::vector<int> &v) {
+    Image im = make_image(size, size);
+    for (size_t i = 0; i < v.size(); ++i)
+      im.pixels[i] = Vec3{1, 1, 1} * (v[i] / 255.0f);
+    return im;
+  };
+  // Texels of each block that decode wrong: a hole above 0, or stone below its rim's least.
+  auto faults = [&](const std::vector<int> &v) {
+    std::vector<unsigned char> rgb = jpeg_round_trip(picture(v), quality);
+    std::vector<int> count(size_t(blocks) * blocks, 0);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        size_t i = size_t(y) * size + x;
+        int got = rgb[3 * i];
+        bool hole = target[i] == 0;
+        count[size_t(y / block) * blocks + x / block] += hole ? got != 0 : got < rim - 8;
+      }
+    return count;
+  };
+  std::vector<int> best = target, trial;
+  std::vector<int> worst = faults(best);
+  uint32_t state = 2463534242u; // xorshift: the same picture on every machine
+  auto next = [&](uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % n;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    trial = best;
+    bool any = false;
+    for (int b = 0; b < blocks * blocks; ++b) {
+      if (worst[b] == 0)
+        continue;
+      any = true;
+      int bx = b % blocks * block, by = b / blocks * block;
+      // A block whose few stone texels cannot clear it within a while gets wider nudges.
+      int reach = 1 + round / 100;
+      for (int k = 1 + int(next(3)); k > 0; --k) {
+        int x = bx + int(next(block)), y = by + int(next(block));
+        int &v = trial[size_t(y) * size + x];
+        if (target[size_t(y) * size + x] != 0)
+          v = std::clamp(v + int(next(2 * reach + 1)) - reach, rim, 255);
+      }
+    }
+    if (!any)
+      break;
+    std::vector<int> now = faults(trial);
+    for (int b = 0; b < blocks * blocks; ++b)
+      if (now[b] < worst[b]) {
+        worst[b] = now[b];
+        int bx = b % blocks * block, by = b / blocks * block;
+        for (int y = by; y < by + block; ++y)
+          for (int x = bx; x < bx + block; ++x)
+            best[size_t(y) * size + x] = trial[size_t(y) * size + x];
+      }
+  }
+  int left = 0;
+  for (int w : worst)
+    left += w;
+  if (left > 0)
+    throw std::runtime_error("kivialph: " + std::to_string(left) + " texels decode off their cut");
+  return picture(best);
 }
 
 Image make_kivi2() {
