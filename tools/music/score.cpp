@@ -208,7 +208,9 @@ const std::map<std::string, Kit> kKits = {
     {"groove",   {"four_fill", "",           "back", "ticks",      "offbeat"}},
     {"drive",    {"four_fill", "back_ghost", "back", "sixteen",    "offbeat"}},
     {"full",     {"four_fill", "back",       "back", "sixteen",    "offbeat"}},
-    {"pulse",    {"four",      "",           "back", "ticks",      "offbeat"}},
+    // The pillars' clap is soft: its 1.25 kHz tail is the band the grain follows, and at full
+    // level each backbeat lifts the whole frame in one step.
+    {"pulse",    {"four",      "",           "back", "ticks",      "offbeat",  1.0f, 0.4f}},
     // Under the rays the kick sits back in the rolling bass: the rays' mist follows the bass band,
     // and a kick that towers over the bass makes it flash with every beat.
     // Its backbeat is softer still: the grain is doubled there, and the bell and the arpeggio
@@ -499,7 +501,7 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.bright = d.inst == Inst::Snare && sec.light_snare ? 1.0f : 0.0f;
       // Where the grain is doubled, the backbeat steps back: a loud one would whiten the frame.
       if (sec.light_snare && (d.inst == Inst::Snare || d.inst == Inst::Clap))
-        n.gain *= 0.55f;
+        n.gain *= 0.3f;
       n.seed = seed_of(d.inst, global0 + k, 0);
       if (d.inst == Inst::HeavyKick && sec.steady_low)
         n.bright = 1.0f; // the short kick
@@ -587,9 +589,12 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.pitch = float(tones[size_t(c - '0') % tones.size()] + 12 * sec.pad_octave);
       if (sec.steady_low)
         n.pitch = float(lift_to(int(n.pitch), kSteadyArpFloor));
-      n.gain = k % 4 == 0 ? 1.0f : 0.7f;
+      n.gain = (k % 4 == 0 ? 1.0f : 0.7f) * (sec.light_snare ? 0.65f : 1.0f);
+      // Under the doubled grain the pluck is softer and its filter opens less on each note: its
+      // bright attacks fall in the band the grain follows, and every sixteenth would lift the
+      // frame; the pad carries that band there instead.
+      n.bright = sec.light_snare ? 0.4f * sec.bright : sec.bright;
       n.pan = (count++ % 2) ? 0.55f : -0.55f;
-      n.bright = sec.bright;
       out.push_back(n);
     }
   }
