@@ -88,12 +88,13 @@ void play_kick(Stereo &out, const Note &n, bool heavy) {
 void play_snare(Stereo &out, const Note &n) {
   Osc tone, tone2;
   Rng rng = rng_seeded(n.seed);
-  Svf bp, hp, soft;
+  Svf bp, hp, soft, cut1, cut2;
   // bright 0 is the groove's snare, its crack in the body of the band (1.5 kHz); bright 1 is the
-  // heavy sections' lighter one, whose crack sits higher (3.4 kHz).
+  // heavy sections' lighter one, whose crack sits above the band the doubled grain follows
+  // (4.8 kHz, narrower): there each backbeat would otherwise lift the whole frame at once.
   const float b = std::clamp(n.bright, 0.0f, 1.0f);
-  SvfCoef bp_c = svf_coef(1500.0f + 1900.0f * b, 0.35f + 0.3f * b), hp_c = svf_coef(4500.0f, 0.1f);
-  SvfCoef soft_c = svf_coef(3000.0f + 3000.0f * b, 0.0f);
+  SvfCoef bp_c = svf_coef(1500.0f + 3300.0f * b, 0.35f + 0.4f * b), hp_c = svf_coef(4500.0f, 0.1f);
+  SvfCoef soft_c = svf_coef(3000.0f + 5000.0f * b, 0.0f), cut_c = svf_coef(3400.0f, 0.1f);
   // The light one has almost no body: under the rays its 185 Hz thump would flash the mist,
   // which follows the bass band, on every backbeat.
   const float body_level = 0.6f - 0.5f * b, decay = 0.12f - 0.04f * b;
@@ -105,7 +106,9 @@ void play_snare(Stereo &out, const Note &n) {
     float noise = (1.3f * svf_run(soft, soft_c, svf_run(bp, bp_c, x).band).low +
                    (0.3f + 0.3f * b) * svf_run(hp, hp_c, x).high) *
                   float(std::exp(-t / decay));
-    return mono(body_level * body + noise);
+    // Four poles under the light one's crack keep its skirt out of that band too.
+    const float cut = svf_run(cut2, cut_c, svf_run(cut1, cut_c, noise).high).high;
+    return mono(body_level * body + (1.0f - b) * noise + b * cut);
   });
 }
 

@@ -13,8 +13,10 @@ namespace {
 // Below this the side signal is taken out: kick, bass and booms stay in the middle.
 constexpr float kMonoBelowHz = 120.0f;
 
-// How far each kick pushes the other instruments down, 0..1, frame by frame.
-std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
+// How far each kick pushes the other instruments down, 0..1, frame by frame. The heavy kick
+// counts for `heavy` of a full push: under the doubled grain a pad and arpeggio that drop and
+// climb back on every beat make the band the grain follows pump with the kick.
+std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames, float heavy) {
   std::vector<float> duck(frames, 0.0f);
   const double attack = 0.004, tail = 0.11;
   for (const Note &n : notes) {
@@ -30,6 +32,8 @@ std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames) {
       double v = t < attack ? t / attack : std::exp(-(t - attack) / tail);
       // Fades to exactly zero, so the pump never steps when the window ends.
       v *= std::min(1.0, double(len - i) / (0.05 * kSampleRate));
+      if (n.inst == Inst::HeavyKick)
+        v *= heavy;
       duck[size_t(at)] = std::max(duck[size_t(at)], float(v));
     }
   }
@@ -42,8 +46,9 @@ struct Buses {
 };
 
 void render_instruments(const std::vector<Note> &notes, const std::vector<Inst> &insts,
-                        const std::vector<float> &duck, Buses &out) {
-  const size_t frames = duck.size();
+                        const std::vector<float> &duck_low, const std::vector<float> &duck_high,
+                        Buses &out) {
+  const size_t frames = duck_low.size();
   Stereo stem = make_stereo(frames);
   for (Inst inst : insts) {
     std::fill(stem.l.begin(), stem.l.end(), 0.0f);
@@ -57,6 +62,9 @@ void render_instruments(const std::vector<Note> &notes, const std::vector<Inst> 
     if (!any)
       continue;
     const Channel &ch = channel(inst);
+    // The bass and the boom keep the full push: the kick must not beat with them.
+    const bool low = inst == Inst::Bass || inst == Inst::HeavyBass || inst == Inst::Boom;
+    const std::vector<float> &duck = low ? duck_low : duck_high;
     for (size_t i = 0; i < frames; ++i) {
       float g = ch.gain * (1.0f - ch.duck * duck[i]);
       float l = stem.l[i] * g, r = stem.r[i] * g;
@@ -90,7 +98,8 @@ double cost_of(Inst inst) {
 
 Stereo mix_notes(const std::vector<Note> &notes, size_t frames, int threads) {
   threads = std::max(1, threads);
-  const std::vector<float> duck = duck_curve(notes, frames);
+  const std::vector<float> duck_low = duck_curve(notes, frames, 1.0f);
+  const std::vector<float> duck_high = duck_curve(notes, frames, 0.4f);
   // A fixed assignment of instruments to threads keeps the sums, and so the bytes, identical.
   std::vector<double> work(kInstCount, 0.0);
   for (const Note &n : notes)
@@ -113,8 +122,8 @@ Stereo mix_notes(const std::vector<Note> &notes, size_t frames, int threads) {
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t)
     pool.emplace_back(render_instruments, std::cref(notes), std::cref(share[size_t(t)]),
-                      std::cref(duck), std::ref(buses[size_t(t)]));
-  render_instruments(notes, share[0], duck, buses[0]);
+                      std::cref(duck_low), std::cref(duck_high), std::ref(buses[size_t(t)]));
+  render_instruments(notes, share[0], duck_low, duck_high, buses[0]);
   for (std::thread &th : pool)
     th.join();
   for (size_t t = 1; t < buses.size(); ++t) {

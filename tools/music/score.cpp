@@ -208,7 +208,9 @@ const std::map<std::string, Kit> kKits = {
     {"groove",   {"four_fill", "",           "back", "ticks",      "offbeat"}},
     {"drive",    {"four_fill", "back_ghost", "back", "sixteen",    "offbeat"}},
     {"full",     {"four_fill", "back",       "back", "sixteen",    "offbeat"}},
-    {"pulse",    {"four",      "",           "back", "ticks",      "offbeat"}},
+    // The pillars' clap is soft: its 1.25 kHz tail is the band the grain follows, and at full
+    // level each backbeat lifts the whole frame in one step.
+    {"pulse",    {"four",      "",           "back", "ticks",      "offbeat",  1.0f, 0.4f}},
     // Under the rays the kick sits back in the rolling bass: the rays' mist follows the bass band,
     // and a kick that towers over the bass makes it flash with every beat.
     // Its backbeat is softer still: the grain is doubled there, and the bell and the arpeggio
@@ -245,10 +247,10 @@ const std::vector<Section> kSections = {
     {15.5,  17.5,  "stones",    "rise",     "drive",  "roll",    "climb",  "thread_b",   "",        0.7f, 0.70f, false, false, 0,  0.5f},
     {17.5,  21.5,  "cross",     "lift",     "full",   "roll",    "run",    "cross",      "",        0.7f, 0.75f, false, false, 0,  1.0f},
     {21.5,  24.0,  "cubes",     "dream",    "ticks",  "soft",    "sparse", "dream_b",    "",        0.8f, 0.45f, false, false, 0,  -2.5f},
-    {24.0,  26.0,  "pillars",   "home",     "pulse",  "pulse",   "run",    "",           "pillars", 0.7f, 0.60f, false, false, 0,  0.0f},
-    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "rays_low", 0.9f, 0.60f, true,  true,  0,  1.0f, true},
-    {28.0,  30.0,  "hall",      "hall",     "half",   "soft",    "gentle", "dream_hall", "",        0.8f, 0.50f, false, true,  0,  -2.0f},
-    {30.0,  31.75, "rays",      "dark_sub", "heavy",  "rolling", "climb",  "",           "rays",    0.9f, 0.65f, true,  true,  0,  1.5f, true},
+    {24.0,  26.0,  "pillars",   "home",     "pulse",  "pulse",   "run",    "",           "pillars", 0.8f, 0.60f, false, false, 0,  0.0f},
+    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "rays_low", 1.0f, 0.60f, true,  true,  0,  1.0f, true},
+    {28.0,  30.0,  "hall",      "hall",     "half",   "soft",    "gentle", "dream_hall", "",        0.9f, 0.50f, false, true,  0,  -2.0f},
+    {30.0,  31.75, "rays",      "dark_sub", "heavy",  "rolling", "climb",  "",           "rays",    1.0f, 0.65f, true,  true,  0,  1.5f, true},
     {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f},
     {32.0,  34.0,  "climax",    "climax",   "climax", "rolling", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0,  2.5f},
     {34.0, kPieceSeconds / kPatternSeconds,
@@ -499,7 +501,7 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.bright = d.inst == Inst::Snare && sec.light_snare ? 1.0f : 0.0f;
       // Where the grain is doubled, the backbeat steps back: a loud one would whiten the frame.
       if (sec.light_snare && (d.inst == Inst::Snare || d.inst == Inst::Clap))
-        n.gain *= 0.55f;
+        n.gain *= 0.3f;
       n.seed = seed_of(d.inst, global0 + k, 0);
       if (d.inst == Inst::HeavyKick && sec.steady_low)
         n.bright = 1.0f; // the short kick
@@ -587,9 +589,12 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       n.pitch = float(tones[size_t(c - '0') % tones.size()] + 12 * sec.pad_octave);
       if (sec.steady_low)
         n.pitch = float(lift_to(int(n.pitch), kSteadyArpFloor));
-      n.gain = k % 4 == 0 ? 1.0f : 0.7f;
+      n.gain = (k % 4 == 0 ? 1.0f : 0.7f) * (sec.light_snare ? 0.65f : 1.0f);
+      // Under the doubled grain the pluck is softer and its filter opens less on each note: its
+      // bright attacks fall in the band the grain follows, and every sixteenth would lift the
+      // frame; the pad carries that band there instead.
+      n.bright = sec.light_snare ? 0.4f * sec.bright : sec.bright;
       n.pan = (count++ % 2) ? 0.55f : -0.55f;
-      n.bright = sec.bright;
       out.push_back(n);
     }
   }
