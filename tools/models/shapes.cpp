@@ -321,19 +321,36 @@ TriMesh cross_beams() {
   return c;
 }
 
-// The mirrored head reflects the stones' dark sides in every fold that faces them, so its
-// features are softened halfway towards plain rounded forms and its hair is a smooth cap.
+// The mirrored head is read by its large forms, so they are bold and rounded: a high smooth
+// crown of close hair, a brow ridge over shallow sockets, a long straight nose, full lips, a
+// firm chin and a jaw line that turns in to a slim neck. Each is a convex swelling or a shallow
+// hollow wide enough to hold several triangles of the budget; a tight fold would mirror a
+// single direction of the world, as a dark line when it meets a stone's shaded side.
 float nero_face(Vec3 p) {
-  float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
-  plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-  float d = 0.3f * head(p, 0) + 0.7f * plain;
-  // The brow and the nose as convex swellings of their own, so the face reads without folds.
-  d = smin(d, sd_round_cone(p, {0, 0.14f, -0.7f}, {0, -0.22f, -0.86f}, 0.07f, 0.1f), 0.2f);
-  d = smin(d, sd_ellipsoid(p, {0, 0.2f, -0.55f}, {0.5f, 0.14f, 0.2f}), 0.2f);
-  d = smin(d, sd_ellipsoid(p, {0, -0.62f, -0.55f}, {0.22f, 0.16f, 0.16f}), 0.2f); // chin
-  float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
-  cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
-  return smin(d, cap, 0.3f);
+  Vec3 m = {std::fabs(p.x), p.y, p.z};
+  float d = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.66f, 0.8f, 0.86f}); // skull
+  d = smin(d, sd_ellipsoid(p, {0, -0.22f, -0.22f}, {0.52f, 0.6f, 0.58f}), 0.25f);
+  // Jaw: narrowing from the ears to the chin, its lower edge a soft line over the neck.
+  d = smin(d, sd_round_cone(m, {0.4f, -0.2f, -0.05f}, {0.16f, -0.66f, -0.5f}, 0.14f, 0.12f), 0.18f);
+  d = smin(d, sd_ellipsoid(p, {0, -0.72f, -0.52f}, {0.2f, 0.15f, 0.16f}), 0.14f); // chin
+  d = smin(d, sd_sphere(m, {0.33f, -0.06f, -0.46f}, 0.19f), 0.16f);               // cheekbones
+  // Brow ridge, and the shallow sockets under it with the eyeballs and lids in them.
+  d = smin(d, sd_capsule(p, {-0.3f, 0.2f, -0.6f}, {0.3f, 0.2f, -0.6f}, 0.1f), 0.14f);
+  d = smax(d, -sd_sphere(m, {0.25f, 0.05f, -0.8f}, 0.14f), 0.12f);
+  d = smin(d, sd_sphere(m, {0.25f, 0.03f, -0.6f}, 0.11f), 0.05f);
+  d = smin(d, sd_ellipsoid(m, {0.25f, 0.08f, -0.66f}, {0.13f, 0.05f, 0.08f}), 0.04f);
+  // A long straight nose from the brow, its wings beside the tip.
+  d = smin(d, sd_round_cone(p, {0, 0.16f, -0.7f}, {0, -0.26f, -0.95f}, 0.07f, 0.1f), 0.07f);
+  d = smin(d, sd_sphere(m, {0.1f, -0.28f, -0.8f}, 0.075f), 0.05f);
+  // Full lips, upper and lower, parted by a shallow line.
+  d = smin(d, sd_ellipsoid(p, {0, -0.45f, -0.76f}, {0.2f, 0.065f, 0.08f}), 0.05f);
+  d = smin(d, sd_ellipsoid(p, {0, -0.56f, -0.73f}, {0.17f, 0.07f, 0.08f}), 0.05f);
+  d = smax(d, -sd_capsule(p, {-0.16f, -0.505f, -0.85f}, {0.16f, -0.505f, -0.85f}, 0.02f), 0.04f);
+  d = smin(d, sd_ellipsoid(m, {0.64f, -0.02f, 0.1f}, {0.06f, 0.19f, 0.12f}), 0.1f); // ears
+  // Close hair over the crown, its line across the brow and over the temples to the nape.
+  float cap = sd_ellipsoid(p, {0, 0.34f, 0.12f}, {0.7f, 0.82f, 0.9f});
+  cap = smax(cap, -(p.y - 0.5f + 0.6f * (p.z + 0.6f)), 0.12f);
+  return smin(d, cap, 0.1f);
 }
 
 TriMesh nero_head() {
@@ -341,7 +358,7 @@ TriMesh nero_head() {
     float d = nero_face(p);
     // Wide fillets where the jaw meets the neck and the neck the shoulders: a tight crease
     // there mirrors the ground and the stones' feet as a dark line.
-    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.1f}, {0, -1.6f, 0.3f}, 0.4f, 0.46f), 0.4f);
+    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.12f}, {0, -1.6f, 0.28f}, 0.31f, 0.4f), 0.3f);
     // Broad sloping shoulders and a chest that narrows to a flat cut underneath, as classical
     // busts are, set back so that the neck leans forward out of them: a round chest right under
     // the round head stacks up like two balls.
