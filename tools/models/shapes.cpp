@@ -399,7 +399,7 @@ constexpr Stone kStones[] = {
     // the light and leaning back from it, with crisp edges, so the head mirrors one lit face of
     // stone and no dark rounded flank beside it. Narrower, the face's mirror image on the head's
     // cheek is a thin dark line that reads as a crack.
-    {-123, 2, 24, 35, 97, StoneShape::slab},
+    {-141, 2, 19, 35, 97, StoneShape::slab},
     {-108, -30, 11, 10, -92, StoneShape::boulder},
     // The plinth under the head, its sides sloping out so that all round they catch the light.
     {0, 0, 28, 28, -66, StoneShape::plinth},
@@ -418,7 +418,7 @@ float stone_field(const Stone &s, Vec3 p) {
     // The face towards +x leans back by 7 degrees and is turned 8 degrees towards +z.
     Vec3 r = rotate_y(q, 0.2f);
     float block = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z}, 2.5f);
-    const float lean = 0.213f; // tan 12 degrees
+    const float lean = 0.176f; // tan 10 degrees
     float face = (r.x - s.half_x + lean * r.y) / std::sqrt(1 + lean * lean);
     // The top rounds off over its last sixth.
     float crown =
