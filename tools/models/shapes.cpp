@@ -349,8 +349,8 @@ float nero_face(Vec3 p) {
   d = smin(d, sd_ellipsoid(m, {0.64f, -0.02f, 0.1f}, {0.06f, 0.19f, 0.12f}), 0.1f); // ears
   // Close hair over the crown, its line across the brow and over the temples to the nape.
   float cap = sd_ellipsoid(p, {0, 0.34f, 0.12f}, {0.7f, 0.82f, 0.9f});
-  cap = smax(cap, -(p.y - 0.5f + 0.6f * (p.z + 0.6f)), 0.12f);
-  return smin(d, cap, 0.1f);
+  cap = smax(cap, -(p.y - 0.5f + 0.6f * (p.z + 0.6f)), 0.2f);
+  return smin(d, cap, 0.16f);
 }
 
 TriMesh nero_head() {
@@ -403,9 +403,9 @@ constexpr Stone kStones[] = {
     {-108, -30, 11, 10, -92, StoneShape::boulder},
     // The plinth under the head, its sides sloping out so that all round they catch the light.
     {0, 0, 28, 28, -66, StoneShape::plinth},
-    {46, -12, 26, 24, -61, StoneShape::boulder},
-    {75, 22, 18, 17, -69, StoneShape::boulder},
-    {95, 0, 15, 15, -65, StoneShape::boulder},
+    {52, -12, 26, 24, -70, StoneShape::boulder},
+    {80, 22, 18, 17, -76, StoneShape::boulder},
+    {98, -2, 14, 14, -73, StoneShape::boulder},
 };
 
 constexpr float kGround = -100.7f;
@@ -436,9 +436,12 @@ float stone_field(const Stone &s, Vec3 p) {
   }
   case StoneShape::boulder:
   default: {
-    // A broad dome rising out of the ground, little higher than it is wide.
-    float sink = 0.3f * height;
-    return sd_ellipsoid(q, {0, -sink, 0}, {s.half_x, height + sink, s.half_z});
+    // A low rounded stone, wider than it is high. Towards the head (-x) it runs out in a long
+    // gentle slope that the high light still strikes: the head mirrors that side, and a steep
+    // flank there, turned from the light, mirrors as a black shard on the jaw.
+    float sink = 0.2f * height;
+    Vec3 radii = {q.x < 0 ? 2.2f * s.half_x : s.half_x, height + sink, s.half_z};
+    return sd_ellipsoid(q, {0, -sink, 0}, radii);
   }
   }
 }
