@@ -359,19 +359,22 @@ TriMesh nero_head() {
     // Wide fillets where the jaw meets the neck and the neck the shoulders: a tight crease
     // there mirrors the ground and the stones' feet as a dark line.
     d = smin(d, sd_round_cone(p, {0, -0.45f, 0.12f}, {0, -1.6f, 0.28f}, 0.31f, 0.4f), 0.3f);
-    // Broad sloping shoulders and a chest that narrows to a flat cut underneath, as classical
-    // busts are, set back so that the neck leans forward out of them: a round chest right under
-    // the round head stacks up like two balls.
-    // Rounded all over: a flat front faces the camera that looks at it squarely with dozens of
-    // vertices at once, and the glints on them stack into a white column down the chest.
-    float shoulders = sd_capsule(p, {-0.78f, -1.88f, 0.3f}, {0.78f, -1.88f, 0.3f}, 0.28f);
-    float chest = sd_ellipsoid(p, {0, -2.55f, 0.25f}, {0.95f, 0.85f, 0.5f});
-    float torso = smin(shoulders, chest, 0.35f);
+    // Broad shoulders whose tops slope down from the neck, over a chest that narrows to the cut,
+    // as classical busts are: from below and behind, the neck and the shoulders' line stand
+    // between the head and the chest, which a round chest right under the round head would hide,
+    // stacking up like two balls. Rounded all over: a flat front faces the camera that looks at
+    // it squarely with dozens of vertices at once, and the glints stack into a white column.
+    Vec3 m = {std::fabs(p.x), p.y, p.z};
+    float shoulders = sd_capsule(p, {-0.8f, -1.85f, 0.25f}, {0.8f, -1.85f, 0.25f}, 0.25f);
+    shoulders =
+        smin(shoulders, sd_capsule(m, {0.12f, -1.35f, 0.28f}, {0.7f, -1.78f, 0.25f}, 0.15f), 0.2f);
+    float chest = sd_ellipsoid(p, {0, -2.4f, 0.12f}, {0.82f, 0.78f, 0.44f});
+    float torso = smin(shoulders, chest, 0.3f);
     // Narrower towards the cut.
-    torso = smax(torso, std::fabs(p.x) - (1.15f + 0.28f * (p.y + 1.9f)), 0.3f);
-    d = smin(d, torso, 0.45f);
+    torso = smax(torso, m.x - (1.12f + 0.4f * (p.y + 1.9f)), 0.25f);
+    d = smin(d, torso, 0.3f);
     // The cut curves up towards the arms, so the shoulders stand out over it seen from below.
-    return smax(d, -(p.y + 3.0f - 0.7f * p.x * p.x), 0.05f);
+    return smax(d, -(p.y + 3.0f - 0.5f * p.x * p.x), 0.05f);
   };
   TriMesh mesh =
       polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {}, 3);
