@@ -418,16 +418,20 @@ float stone_field(const Stone &s, Vec3 p) {
   Vec3 q = p - Vec3{s.x, kGround, s.z};
   switch (s.shape) {
   case StoneShape::slab: {
-    // The face towards +x leans back by 7 degrees and is turned 8 degrees towards +z.
+    // The face towards +x leans back by 10 degrees over the lower four fifths and stands upright
+    // above, so the top keeps some thickness and rounds off whole instead of thinning to a
+    // ragged edge; the stone is turned 11 degrees towards +z.
     Vec3 r = rotate_y(q, 0.2f);
     float block = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z}, 2.5f);
     const float lean = 0.176f; // tan 10 degrees
-    float face = (r.x - s.half_x + lean * r.y) / std::sqrt(1 + lean * lean);
-    // The top rounds off over its last sixth.
-    float crown =
-        sd_ellipsoid(r, {0, height * 0.8f, 0}, {s.half_x * 1.6f, height * 0.21f, s.half_z * 1.15f});
+    const float knee = 0.8f * height;
+    float face = (r.x - s.half_x + lean * smin(r.y, knee, 15.0f)) / std::sqrt(1 + lean * lean);
+    // The top rounds off over its last fifth, centred on what the lean leaves of the slab.
+    const float front = s.half_x - lean * knee;
+    float crown = sd_ellipsoid(r, {0.5f * (front - s.half_x), height * 0.78f, 0},
+                               {0.75f * (front + s.half_x), height * 0.23f, s.half_z * 1.1f});
     float d = smax(block, face, 2.0f);
-    return smax(d, std::min(crown, r.y - height * 0.8f), 3.0f);
+    return smax(d, std::min(crown, r.y - height * 0.78f), 3.0f);
   }
   case StoneShape::plinth: {
     // Sides sloping 35 degrees off the vertical: the side turned from the light still faces up.
