@@ -346,7 +346,6 @@ float nero_face(Vec3 p) {
   d = smin(d, sd_ellipsoid(p, {0, -0.45f, -0.76f}, {0.2f, 0.065f, 0.08f}), 0.05f);
   d = smin(d, sd_ellipsoid(p, {0, -0.56f, -0.73f}, {0.17f, 0.07f, 0.08f}), 0.05f);
   d = smax(d, -sd_capsule(p, {-0.16f, -0.505f, -0.85f}, {0.16f, -0.505f, -0.85f}, 0.02f), 0.04f);
-  d = smin(d, sd_ellipsoid(m, {0.64f, -0.02f, 0.1f}, {0.06f, 0.19f, 0.12f}), 0.1f); // ears
   // Close hair over the crown, its line across the brow and over the temples to the nape.
   float cap = sd_ellipsoid(p, {0, 0.34f, 0.12f}, {0.7f, 0.82f, 0.9f});
   cap = smax(cap, -(p.y - 0.5f + 0.6f * (p.z + 0.6f)), 0.2f);
