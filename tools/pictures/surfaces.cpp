@@ -107,7 +107,7 @@ Image make_hiekka2() {
         p.height = 4.0f * lumps + 1.2f * g + 0.8f * g2;
         // Light enough that the stones' sides, which turn most of their face from the high light,
         // still read as warm ochre and not as brown.
-        p.albedo = Vec3{0.92f, 0.75f, 0.51f} * (0.88f + 0.14f * g2 + 0.06f * lumps);
+        p.albedo = Vec3{0.92f, 0.75f, 0.51f} * (0.8f + 0.25f * g2 + 0.1f * lumps);
         p.occlusion = 1.0f;
         // Two sizes of pebbles; a cell holds one when its number says so.
         // Radii stay under half a cell so that no pebble is clipped by its neighbour's cell.
@@ -138,7 +138,7 @@ Image make_hiekka2() {
         }
         return p;
       },
-      {-0.6f, 0.5f, 0.6f}, 0.5f);
+      {-0.6f, 0.5f, 0.6f}, 0.3f);
 }
 
 Image make_salty() {
