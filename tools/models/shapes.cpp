@@ -357,7 +357,7 @@ TriMesh nero_head() {
     float d = nero_face(p);
     // Wide fillets where the jaw meets the neck and the neck the shoulders: a tight crease
     // there mirrors the ground and the stones' feet as a dark line.
-    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.12f}, {0, -1.6f, 0.28f}, 0.31f, 0.4f), 0.3f);
+    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.12f}, {0, -1.6f, 0.28f}, 0.34f, 0.42f), 0.3f);
     // Broad shoulders whose tops slope down from the neck, over a chest that narrows to the cut,
     // as classical busts are: from below and behind, the neck and the shoulders' line stand
     // between the head and the chest, which a round chest right under the round head would hide,
