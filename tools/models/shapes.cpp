@@ -389,7 +389,7 @@ TriMesh nero_head() {
 // and to the cameras. The cameras circle the head at radius 100 (eye height 55, on the +x side) and
 // 80 (eye height -60, on the -x side): what stands under those rings stays low, and the tall stone
 // stands beyond the low ring.
-enum class StoneShape { slab, boulder, plinth };
+enum class StoneShape { slab, boulder, plinth, block };
 
 struct Stone {
   float x, z, half_x, half_z, top;
@@ -405,9 +405,9 @@ constexpr Stone kStones[] = {
     {-108, -30, 11, 10, -92, StoneShape::boulder},
     // The plinth under the head, its sides sloping out so that all round they catch the light.
     {0, 0, 28, 28, -66, StoneShape::plinth},
-    {52, -12, 26, 24, -70, StoneShape::boulder},
-    {80, 22, 18, 17, -76, StoneShape::boulder},
-    {98, -2, 14, 14, -73, StoneShape::boulder},
+    {70, -28, 12, 10, -76, StoneShape::block},
+    {86, 20, 10, 9, -80, StoneShape::block},
+    {100, -4, 6, 6, -86, StoneShape::block},
 };
 
 constexpr float kGround = -100.7f;
@@ -440,13 +440,23 @@ float stone_field(const Stone &s, Vec3 p) {
     float d = smax(side, q.y - height, 5.0f);
     return d;
   }
+  case StoneShape::block: {
+    // A low hewn stone like the plinth, its sides sloping 31 degrees off the vertical so that
+    // all round they catch the high light. Towards the head (-x) it runs out in a long ramp
+    // that the light still strikes: the head mirrors that side, and a steep flank there,
+    // turned from the light, mirrors as a black shard on the jaw.
+    float spread = 0.6f * (height - q.y);
+    float across_x =
+        q.x > 0 ? (q.x - s.half_x - spread) * 0.86f : (-q.x - s.half_x - 1.6f * spread) * 0.52f;
+    float across_z = (std::fabs(q.z) - s.half_z - spread) * 0.86f;
+    float d = smax(across_x, across_z, 4.0f);
+    return smax(d, q.y - height, 4.0f);
+  }
   case StoneShape::boulder:
   default: {
-    // A low rounded stone, wider than it is high. Towards the head (-x) it runs out in a long
-    // gentle slope that the high light still strikes: the head mirrors that side, and a steep
-    // flank there, turned from the light, mirrors as a black shard on the jaw.
+    // A small rounded stone by the menhir's foot, wider than it is high.
     float sink = 0.2f * height;
-    Vec3 radii = {q.x < 0 ? 2.2f * s.half_x : s.half_x, height + sink, s.half_z};
+    Vec3 radii = {s.half_x, height + sink, s.half_z};
     return sd_ellipsoid(q, {0, -sink, 0}, radii);
   }
   }
