@@ -191,7 +191,7 @@ float face_distance_kiss(Vec3 p, const Face &f) {
   float gx = (face_front(p.x + h, p.y, f) - face_front(p.x - h, p.y, f)) / (2 * h);
   float gy = (face_front(p.x, p.y + h, f) - face_front(p.x, p.y - h, f)) / (2 * h);
   float d = (p.z - z0) / std::sqrt(1.0f + gx * gx + gy * gy);
-  d = smax(d, sd_ellipsoid(p - Vec3{0, -0.2f, 0.2f}, {0.6f * f.jaw, 0.98f, 1.02f}), 0.12f);
+  d = smax(d, sd_ellipsoid(p - Vec3{0, -0.2f, 0.2f}, {0.6f * f.jaw, 0.98f, 1.02f}), 0.22f);
   // The jaw line rises from the chin back to the angle of the jaw under the ear, and the jaw's
   // back edge climbs from there to the ear.
   d = smax(d, -(p.y + 0.88f - 0.5f * std::max(0.0f, 0.72f - p.z)), 0.1f);
@@ -206,17 +206,25 @@ Vec3 eye_centre() {
 float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.33f, -0.13f}, {0.79f, 0.86f, 0.93f})
                           : sd_ellipsoid(p - Vec3{0, 0.35f, -0.14f}, {0.76f, 0.84f, 0.9f});
-  cap = smax(cap, p.z - std::max(0.45f + 1.2f * (p.y - 0.62f), 0.1f), 0.06f); // the hairline
-  float side = f.long_hair ? 0.05f : 0.17f; // her hair covers the top of the ear
-  cap = smax(cap, -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)), 0.08f);
+  // The hairline wanders a little; towards it the hair thins into the scalp, so it ends in a
+  // soft edge on the skin instead of a ledge.
+  float wander = 0.035f * fbm3(p * 3.0f, 2, f.seed + 11u);
+  float hairline = p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), 0.1f) + wander;
+  cap = smax(cap, hairline, 0.1f);
+  cap += 0.07f * smoothstep(-0.22f, 0.0f, hairline);
+  float side = f.long_hair ? 0.0f : 0.17f; // her hair covers the top of the ear
+  float temple = -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)) + wander;
+  cap = smax(cap, temple, 0.1f);
+  cap += 0.06f * smoothstep(-0.18f, 0.0f, temple);
   if (f.long_hair)
     cap = smin(cap, sd_ellipsoid(p - Vec3{0, 0.28f, -1.0f}, {0.3f, 0.3f, 0.26f}), 0.16f); // knot
-  if (detail && cap < 0.1f) {
-    if (f.long_hair) // soft strands combed back into the knot
-      cap +=
-          0.0015f * std::sin(150.0f * std::atan2(p.y - 0.3f, p.x) + 4.0f * fbm3(p * 2.5f, 2, 6u));
-    else
-      cap += 0.008f * fbm3(p * 5.0f, 3, 5u);
+  if (detail && cap < 0.14f) {
+    // Locks combed back: relief drawn out along the strands, a few texels across.
+    Vec3 s = f.long_hair ? p * Vec3{11.0f, 11.0f, 2.5f} : p * Vec3{9.0f, 9.0f, 4.0f};
+    cap += (f.long_hair ? 0.009f : 0.012f) * fbm3(s, 3, f.seed + 5u);
+    // Broader locks away from the hairline break the outline against the dark.
+    float away = smoothstep(-0.1f, -0.4f, hairline);
+    cap -= away * 0.03f * (0.6f + 0.5f * fbm3(p * Vec3{4.5f, 4.5f, 1.8f}, 2, f.seed + 17u));
   }
   return cap;
 }
@@ -245,7 +253,8 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   d = smin(d, ear, 0.04f);
   d = smin(d, neck, 0.12f);
   d = smin(d, shoulders, 0.4f);
-  d = std::min(d, hair_distance_kiss(p, f, detail));
+  // Blended, not laid on: where the hair meets the scalp there is no crease to fill with shadow.
+  d = smin(d, hair_distance_kiss(p, f, detail), 0.04f);
   return d;
 }
 
@@ -255,8 +264,8 @@ struct Pose {
 };
 // He stands a little higher and bows; she lifts her chin: his nose passes over hers and the
 // lips are a breath apart. Both turn a little towards the camera.
-const Pose kHimPose{{-0.93f, 0.12f, 0.0f}, -kPi / 2.0f + 0.12f, -0.1f, 1.0f};
-const Pose kHerPose{{0.9f, -0.08f, 0.0f}, kPi / 2.0f - 0.12f, 0.16f, 0.93f};
+const Pose kHimPose{{-0.93f, 0.12f, 0.0f}, -kPi / 2.0f + 0.05f, -0.1f, 1.0f};
+const Pose kHerPose{{0.9f, -0.08f, 0.0f}, kPi / 2.0f - 0.05f, 0.16f, 0.93f};
 
 Vec3 to_head(Vec3 p, const Pose &pose) {
   return rot_x(rot_y(p - pose.centre, pose.yaw), pose.pitch) / pose.scale;
@@ -275,7 +284,7 @@ enum class KissPart { skin, lips, hair };
 
 KissPart kiss_part(Vec3 local, const Face &f) {
   Vec3 q{std::fabs(local.x), local.y, local.z};
-  if (hair_distance_kiss(local, f, false) < 0.012f)
+  if (hair_distance_kiss(local, f, true) < 0.012f)
     return KissPart::hair;
   float top = -0.432f + 0.2f * q.x * q.x, bottom = -0.6f + 0.5f * q.x * q.x;
   if (q.x < 0.24f && local.y < top + 0.03f && local.y > bottom - 0.03f && local.z > 0.55f)
@@ -300,8 +309,8 @@ Image make_kiss() {
   Camera cam = make_camera({0.0f, -0.15f, 5.3f}, {0.0f, -0.15f, 0.0f}, 38.0f, 4.0f / 3.0f);
   // A warm lamp above and in front, between them, lights both faces; a light low behind them
   // draws a warm rim along both profiles and the backs of the heads against the dark.
-  const Vec3 lamp{0.0f, 1.5f, 2.4f};
-  const Vec3 kicker{0.0f, 0.5f, -2.6f};
+  const Vec3 lamp{0.0f, -0.05f, 0.8f};
+  const Vec3 kicker{0.0f, 1.4f, -2.8f};
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   auto shade = [&](float u, float v) {
@@ -349,8 +358,12 @@ Image make_kiss() {
       albedo = albedo * (1.0f - 0.55f * line * smoothstep(0.2f, 0.14f, q.x));
     }
     // The brow in the hair's colour, thick near the nose and thinning outwards.
-    Vec3 hair_colour = his ? Vec3{0.12f, 0.075f, 0.05f} : Vec3{0.34f, 0.15f, 0.07f};
+    Vec3 hair_colour = his ? Vec3{0.2f, 0.12f, 0.07f} : Vec3{0.42f, 0.19f, 0.08f};
     if (part == KissPart::skin) {
+      float near_hair = hair_distance_kiss(local, face, true);
+      float wisps = smoothstep(0.08f, 0.015f, near_hair) *
+                    (0.6f + 0.4f * fbm3(local * Vec3{30.0f, 30.0f, 6.0f}, 2, face.seed + 13));
+      albedo = mix(albedo, hair_colour * 1.1f, 0.85f * clamp01(wisps));
       float arch = e.y - (0.175f - 0.9f * e.x * e.x);
       float thick = 0.024f * (0.6f + 0.4f * clamp01((0.14f - e.x) / 0.22f));
       float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
@@ -364,10 +377,9 @@ Image make_kiss() {
     if (part == KissPart::hair) {
       // Strands by their angle about the head's long axis, bending softly; lighter and darker
       // locks side by side.
-      float strand = std::atan2(local.y - 0.3f, local.x) * (his ? 90.0f : 150.0f) +
-                     3.0f * fbm3(local * 2.5f, 2, 6u);
-      float lock = 0.5f + 0.5f * fbm3(local * Vec3{14.0f, 14.0f, 4.0f}, 2, face.seed + 7);
-      albedo = hair_colour * (0.82f + 0.06f * std::sin(strand) + 0.35f * lock);
+      float streak = fbm3(local * Vec3{22.0f, 22.0f, 3.0f}, 2, face.seed + 9);
+      float lock = 0.5f + 0.5f * fbm3(local * Vec3{8.0f, 8.0f, 2.0f}, 2, face.seed + 7);
+      albedo = hair_colour * (0.7f + 0.25f * streak + 0.4f * lock);
       oil = 0.0f;
     }
     // The eye seen from the side, painted on the swelling of the lids: an almond from the
@@ -384,7 +396,7 @@ Image make_kiss() {
                      smoothstep(-0.02f, 0.02f, t) * smoothstep(1.02f, 0.97f, t);
       if (inside > 0.0f) {
         eye = inside > 0.5f;
-        Vec3 white = Vec3{0.74f, 0.64f, 0.57f} * (0.5f + 0.5f * smoothstep(0.1f, 0.7f, t));
+        Vec3 white = Vec3{0.62f, 0.52f, 0.47f} * (0.4f + 0.5f * smoothstep(0.1f, 0.7f, t));
         Vec3 iris_colour = his ? Vec3{0.3f, 0.17f, 0.08f} : Vec3{0.24f, 0.3f, 0.19f};
         float iz = (e.z - 0.058f) / 0.024f, iy = (e.y - centre + 0.004f) / 0.04f;
         float ir = std::sqrt(iz * iz + iy * iy);
@@ -394,11 +406,11 @@ Image make_kiss() {
         white_iris = mix(white_iris, Vec3{0.02f, 0.015f, 0.012f},
                          smoothstep(1.1f, 0.8f, std::sqrt(pz * pz + py * py)));
         // The upper lid shades the top of the eye.
-        white_iris = white_iris * (0.45f + 0.55f * smoothstep(open, open - 0.03f, dy));
+        white_iris = white_iris * (0.35f + 0.65f * smoothstep(open, open - 0.04f, dy));
         albedo = mix(albedo, white_iris, inside);
       }
       // The lid's edge and its lashes, heavier towards the front and curling up past it.
-      float lash_line = smoothstep(0.007f, 0.002f, std::fabs(dy - open - 0.002f)) *
+      float lash_line = smoothstep(0.011f, 0.003f, std::fabs(dy - open - 0.004f)) *
                         smoothstep(0.05f, 0.25f, t) * smoothstep(1.12f, 1.0f, t);
       float flick_t = (t - 0.9f) / 0.2f;
       float flick =
@@ -418,12 +430,12 @@ Image make_kiss() {
     float lamp_distance = length(to_lamp);
     to_lamp = to_lamp / lamp_distance;
     float ao = ambient_occlusion(coarse, h.p, h.n, 0.2f);
-    float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 6.0f, 40);
+    float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 3.5f, 40);
     float facing = dot(h.n, to_lamp);
     bool flesh = part == KissPart::skin || part == KissPart::lips;
     // Light under the skin: red carries furthest past the terminator and into the shadow's
     // edge, blue least, so the turn of the form glows warm instead of going grey.
-    Vec3 wrap = flesh ? Vec3{0.45f, 0.22f, 0.14f} : Vec3{0.1f, 0.1f, 0.1f};
+    Vec3 wrap = flesh ? Vec3{0.75f, 0.42f, 0.3f} : Vec3{0.1f, 0.1f, 0.1f};
     Vec3 soft_shadow_colour{std::sqrt(sf), sf, sf * sf};
     if (!flesh)
       soft_shadow_colour = {sf, sf, sf};
@@ -431,15 +443,15 @@ Image make_kiss() {
                  clamp01((facing + wrap.y) / (1.0f + wrap.y)),
                  clamp01((facing + wrap.z) / (1.0f + wrap.z))};
     diffuse = diffuse * soft_shadow_colour;
-    float falloff = std::min(1.0f, (2.6f * 2.6f) / (lamp_distance * lamp_distance));
+    float falloff = 1.0f / (0.35f + 0.65f * lamp_distance * lamp_distance / (0.95f * 0.95f));
     Vec3 lamp_light{1.0f, 0.8f, 0.6f};
     Vec3 to_kicker = normalize(kicker - h.p);
-    float edge = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 2.5f);
+    float edge = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 1.8f);
     float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
-    Vec3 rim_light{1.0f, 0.76f, 0.5f};
-    Vec3 fill_light = Vec3{0.1f, 0.065f, 0.05f} * ao * (0.6f + 0.4f * h.n.y);
-    Vec3 c = albedo * (lamp_light * diffuse * (1.3f * falloff) + fill_light) +
-             rim_light * (rim * (part == KissPart::hair ? 0.28f : 0.36f));
+    Vec3 rim_light{0.5f, 0.66f, 0.95f};
+    Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z));
+    Vec3 c = albedo * (lamp_light * diffuse * (0.95f * falloff) + fill_light) +
+             rim_light * (rim * (part == KissPart::hair ? 0.45f : 0.4f));
     Vec3 half = normalize(to_lamp - rd);
     float nh = std::max(dot(h.n, half), 0.0f);
     // A broad sheen and a tighter one where the skin is oily, never a hard plastic spot.
