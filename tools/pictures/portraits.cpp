@@ -286,7 +286,7 @@ KissPart kiss_part(Vec3 local, const Face &f) {
   Vec3 q{std::fabs(local.x), local.y, local.z};
   if (hair_distance_kiss(local, f, true) < 0.012f)
     return KissPart::hair;
-  float top = -0.432f + 0.2f * q.x * q.x, bottom = -0.6f + 0.5f * q.x * q.x;
+  float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
   if (q.x < 0.24f && local.y < top + 0.03f && local.y > bottom - 0.03f && local.z > 0.55f)
     return KissPart::lips;
   return KissPart::skin;
@@ -346,11 +346,11 @@ Image make_kiss() {
     float oil = 0.5f; // how much the skin shines: more on the nose, the brow and the lower lip
     if (part == KissPart::lips) {
       // The red of the lips fades softly into the skin at its border and towards the corners.
-      float top = -0.432f + 0.2f * q.x * q.x, bottom = -0.6f + 0.5f * q.x * q.x;
+      float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
       float red = smoothstep(top + 0.006f, top - 0.01f, local.y) *
                   smoothstep(bottom - 0.008f, bottom + 0.02f, local.y) *
                   smoothstep(0.21f, 0.12f, q.x);
-      albedo = mix(albedo, skin * Vec3{0.93f, 0.6f, 0.55f}, 0.85f * red);
+      albedo = mix(albedo, skin * Vec3{0.86f, 0.5f, 0.48f}, 0.8f * red);
       float lower = smoothstep(-0.5f, -0.52f, local.y) * red;
       oil = 0.5f + 0.4f * red + 1.2f * lower;
       // The lips meet along a soft dark line that deepens into the corners.
@@ -396,7 +396,7 @@ Image make_kiss() {
                      smoothstep(-0.02f, 0.02f, t) * smoothstep(1.02f, 0.97f, t);
       if (inside > 0.0f) {
         eye = inside > 0.5f;
-        Vec3 white = Vec3{0.62f, 0.52f, 0.47f} * (0.4f + 0.5f * smoothstep(0.1f, 0.7f, t));
+        Vec3 white = Vec3{0.58f, 0.48f, 0.44f} * (0.35f + 0.45f * smoothstep(0.1f, 0.7f, t));
         Vec3 iris_colour = his ? Vec3{0.3f, 0.17f, 0.08f} : Vec3{0.24f, 0.3f, 0.19f};
         float iz = (e.z - 0.058f) / 0.024f, iy = (e.y - centre + 0.004f) / 0.04f;
         float ir = std::sqrt(iz * iz + iy * iy);
@@ -425,6 +425,12 @@ Image make_kiss() {
       float crease = std::exp(-std::pow((dy - open - 0.028f + 0.01f * t) / 0.007f, 2.0f)) *
                      smoothstep(0.0f, 0.2f, t) * smoothstep(1.05f, 0.8f, t);
       albedo = albedo * (1.0f - 0.3f * crease);
+      // The socket: the lid sits in a soft hollow under the brow, deeper above the eye and
+      // towards the nose, so the eye is set into the face rather than painted on it.
+      float sz = (e.z - 0.02f) / 0.15f, sy = (e.y - 0.035f) / 0.09f;
+      float socket = std::exp(-(sz * sz + sy * sy) * 1.6f) * (1.0f - 0.7f * inside);
+      albedo = albedo * (1.0f - 0.42f * socket);
+      albedo = mix(albedo, albedo * Vec3{1.0f, 0.82f, 0.8f}, 0.35f * socket);
     }
     Vec3 to_lamp = lamp - h.p;
     float lamp_distance = length(to_lamp);
