@@ -456,7 +456,7 @@ Image make_kiss() {
     float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
     Vec3 rim_light{0.5f, 0.66f, 0.95f};
     Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z));
-    Vec3 c = albedo * (lamp_light * diffuse * (0.95f * falloff) + fill_light) +
+    Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
              rim_light * (rim * (part == KissPart::hair ? 0.45f : 0.4f));
     Vec3 half = normalize(to_lamp - rd);
     float nh = std::max(dot(h.n, half), 0.0f);
