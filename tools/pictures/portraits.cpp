@@ -284,7 +284,7 @@ enum class KissPart { skin, lips, hair };
 
 KissPart kiss_part(Vec3 local, const Face &f) {
   Vec3 q{std::fabs(local.x), local.y, local.z};
-  if (hair_distance_kiss(local, f, true) < 0.012f)
+  if (hair_distance_kiss(local, f, true) < 0.03f)
     return KissPart::hair;
   float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
   if (q.x < 0.24f && local.y < top + 0.03f && local.y > bottom - 0.03f && local.z > 0.55f)
@@ -307,10 +307,10 @@ Vec3 kiss_ground(float u, float v) {
 Image make_kiss() {
   Image im = make_image(kFrameW, kFrameH);
   Camera cam = make_camera({0.0f, -0.15f, 5.3f}, {0.0f, -0.15f, 0.0f}, 38.0f, 4.0f / 3.0f);
-  // A warm lamp above and in front, between them, lights both faces; a light low behind them
-  // draws a warm rim along both profiles and the backs of the heads against the dark.
+  // A warm lamp between them, a little in front of their lips, lights both faces and falls
+  // off towards the backs of the heads; a cool light high behind each head draws a rim along
+  // the hair and the nape against the dark.
   const Vec3 lamp{0.0f, -0.05f, 0.8f};
-  const Vec3 kicker{0.0f, 1.4f, -2.8f};
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   auto shade = [&](float u, float v) {
@@ -361,9 +361,9 @@ Image make_kiss() {
     Vec3 hair_colour = his ? Vec3{0.2f, 0.12f, 0.07f} : Vec3{0.42f, 0.19f, 0.08f};
     if (part == KissPart::skin) {
       float near_hair = hair_distance_kiss(local, face, true);
-      float wisps = smoothstep(0.08f, 0.015f, near_hair) *
+      float wisps = smoothstep(0.1f, 0.03f, near_hair) *
                     (0.6f + 0.4f * fbm3(local * Vec3{30.0f, 30.0f, 6.0f}, 2, face.seed + 13));
-      albedo = mix(albedo, hair_colour * 1.1f, 0.85f * clamp01(wisps));
+      albedo = mix(albedo, hair_colour * 1.3f, 0.6f * clamp01(wisps));
       float arch = e.y - (0.175f - 0.9f * e.x * e.x);
       float thick = 0.024f * (0.6f + 0.4f * clamp01((0.14f - e.x) / 0.22f));
       float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
@@ -450,14 +450,19 @@ Image make_kiss() {
                  clamp01((facing + wrap.z) / (1.0f + wrap.z))};
     diffuse = diffuse * soft_shadow_colour;
     float falloff = 1.0f / (0.35f + 0.65f * lamp_distance * lamp_distance / (0.95f * 0.95f));
+    // Below the jaw the neck sinks into the dark, as a painter leaves it, so the faces carry the
+    // light; only the cool rim still finds the nape.
+    falloff *= 0.35f + 0.65f * smoothstep(-1.65f, -0.95f, local.y);
     Vec3 lamp_light{1.0f, 0.8f, 0.6f};
+    Vec3 kicker{his ? -2.4f : 2.4f, 1.3f, -2.2f};
     Vec3 to_kicker = normalize(kicker - h.p);
     float edge = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 1.8f);
     float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
     Vec3 rim_light{0.5f, 0.66f, 0.95f};
-    Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z));
+    Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z)) *
+                      (0.45f + 0.55f * smoothstep(-1.65f, -0.95f, local.y));
     Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
-             rim_light * (rim * (part == KissPart::hair ? 0.45f : 0.4f));
+             rim_light * (rim * (part == KissPart::hair ? 0.3f : 0.36f));
     Vec3 half = normalize(to_lamp - rd);
     float nh = std::max(dot(h.n, half), 0.0f);
     // A broad sheen and a tighter one where the skin is oily, never a hard plastic spot.
@@ -465,10 +470,16 @@ Image make_kiss() {
                 (oil * (0.05f * std::pow(nh, 16.0f) + 0.1f * std::pow(nh, 60.0f)) * sf * falloff);
     if (part == KissPart::hair) {
       // Light runs along the strands as a soft band.
-      Vec3 along = normalize(Vec3{0.0f, 0.0f, -1.0f} - h.n * h.n.z);
-      float th = dot(along, half);
-      c = c +
-          hair_colour * (0.8f * std::pow(std::sqrt(std::max(0.0f, 1.0f - th * th)), 40.0f) * sf);
+      // The strands run from the hairline back over the head.
+      Vec3 back{his ? -1.0f : 1.0f, -0.25f, 0.0f};
+      Vec3 along = normalize(back - h.n * dot(h.n, back));
+      auto sheen = [&](Vec3 hv, float sharp) {
+        float th = dot(along, hv);
+        return std::pow(std::sqrt(std::max(0.0f, 1.0f - th * th)), sharp);
+      };
+      Vec3 shine = hair_colour * 1.5f + Vec3{0.06f, 0.045f, 0.03f};
+      c = c + shine * (0.55f * sheen(half, 36.0f) * sf * falloff) +
+          rim_light * (0.07f * sheen(normalize(to_kicker - rd), 20.0f) * ao);
     }
     if (eye) { // the wet eye catches the lamp in one small point on the cornea
       float sz = (e.z - 0.062f) / 0.007f, sy = (e.y - 0.012f) / 0.007f;
