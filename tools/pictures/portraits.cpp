@@ -231,15 +231,17 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
 
 float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float bound = sd_sphere(p - Vec3{0, 0.05f, -0.1f}, 1.45f);
-  float neck = sd_capsule(p, {0, -0.5f, 0.02f}, {0, -2.6f, -0.3f}, 0.4f);
+  float neck = sd_capsule(p, {0, -0.5f, 0.0f}, {0, -2.6f, -0.3f}, 0.35f);
   float shoulders = sd_ellipsoid(p - Vec3{0, -2.2f, -0.3f}, {1.3f, 0.55f, 0.65f});
   if (bound > 0.5f && neck > 0.5f)
     return std::min(std::min(bound, neck) - 0.05f, shoulders);
   Vec3 q{std::fabs(p.x), p.y, p.z};
   float d = sd_ellipsoid(p - Vec3{0, 0.3f, -0.12f}, {0.7f, 0.8f, 0.87f}); // skull
   d = smin(d, face_distance_kiss(p, f), 0.22f);
-  d = smin(d, sd_ellipsoid(q - Vec3{0.34f, -0.06f, 0.38f}, {0.14f, 0.1f, 0.16f}),
-           0.2f); // cheekbones
+  d = smin(d, sd_ellipsoid(q - Vec3{0.37f, -0.08f, 0.4f}, {0.13f, 0.09f, 0.16f}),
+           0.14f); // cheekbones
+  // The brow ridge over the eye, so the eye sits in under it.
+  d = smin(d, sd_capsule(q, {0.04f, 0.19f, 0.73f}, {0.33f, 0.2f, 0.58f}, 0.045f), 0.1f);
   d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
   // The wing of the nose, and the corner of the mouth pressed in.
   float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
@@ -249,9 +251,9 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   d = smax(d, -sd_capsule(q, {0.12f, -0.29f, 0.755f}, {0.235f, -0.56f, 0.665f}, 0.006f), 0.045f);
   Vec3 e = rot_x(q - Vec3{0.6f, -0.04f, -0.12f}, 0.25f);
   float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
-  ear = smax(ear, -sd_ellipsoid(e - Vec3{0.07f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.02f);
+  ear = smax(ear, -sd_ellipsoid(e - Vec3{0.095f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.03f);
   d = smin(d, ear, 0.04f);
-  d = smin(d, neck, 0.12f);
+  d = smin(d, neck, 0.09f);
   d = smin(d, shoulders, 0.4f);
   // Blended, not laid on: where the hair meets the scalp there is no crease to fill with shadow.
   d = smin(d, hair_distance_kiss(p, f, detail), 0.04f);
