@@ -266,8 +266,8 @@ struct Pose {
 };
 // He stands a little higher and bows; she lifts her chin: his nose passes over hers and the
 // lips are a breath apart. Both turn a little towards the camera.
-const Pose kHimPose{{-0.93f, 0.12f, 0.0f}, -kPi / 2.0f + 0.05f, -0.1f, 1.0f};
-const Pose kHerPose{{0.9f, -0.08f, 0.0f}, kPi / 2.0f - 0.05f, 0.16f, 0.93f};
+const Pose kHimPose{{-0.9f, 0.2f, 0.0f}, -kPi / 2.0f + 0.05f, -0.14f, 1.0f};
+const Pose kHerPose{{0.87f, -0.12f, 0.0f}, kPi / 2.0f - 0.05f, 0.3f, 0.93f};
 
 Vec3 to_head(Vec3 p, const Pose &pose) {
   return rot_x(rot_y(p - pose.centre, pose.yaw), pose.pitch) / pose.scale;
