@@ -391,7 +391,9 @@ Image make_kiss() {
     if (part == KissPart::skin && e.x > 0.0f) {
       float t = (e.z + 0.055f) / 0.14f; // 0 at the outer corner, 1 at the front
       float centre = -0.004f + 0.012f * t;
-      float open = 0.032f * std::pow(clamp01(std::sin(kPi * std::pow(clamp01(t), 0.75f))), 0.7f);
+      // Seen from the side the opening is a wedge: narrow at the outer corner, widest over the
+      // cornea at the front, where it rounds off quickly instead of closing to a point.
+      float open = 0.034f * std::pow(clamp01(t), 0.55f) * std::sqrt(smoothstep(1.02f, 0.84f, t));
       float dy = e.y - centre;
       // Soft-edged masks, about a texel wide, so the small shapes stay smooth.
       float inside = smoothstep(open + 0.003f, open - 0.003f, std::fabs(dy)) *
@@ -414,11 +416,11 @@ Image make_kiss() {
       // The lid's edge and its lashes, heavier towards the front and curling up past it.
       float lash_line = smoothstep(0.011f, 0.003f, std::fabs(dy - open - 0.004f)) *
                         smoothstep(0.05f, 0.25f, t) * smoothstep(1.12f, 1.0f, t);
-      float flick_t = (t - 0.9f) / 0.2f;
+      float flick_t = (t - 0.88f) / 0.26f;
       float flick =
-          smoothstep(0.006f, 0.002f,
-                     std::fabs(dy - 0.03f - 0.035f * clamp01(flick_t) * clamp01(flick_t))) *
-          smoothstep(0.0f, 0.2f, flick_t) * smoothstep(1.0f, 0.7f, flick_t);
+          smoothstep(0.009f, 0.003f,
+                     std::fabs(dy - 0.032f - 0.04f * clamp01(flick_t) * clamp01(flick_t))) *
+          smoothstep(0.0f, 0.15f, flick_t) * smoothstep(1.1f, 0.75f, flick_t);
       float lower_line = smoothstep(0.004f, 0.001f, std::fabs(dy + open + 0.002f)) *
                          smoothstep(0.2f, 0.5f, t) * smoothstep(1.0f, 0.9f, t);
       albedo = mix(albedo, hair_colour * 0.45f, clamp01(0.9f * std::max(lash_line, flick)));
