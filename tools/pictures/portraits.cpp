@@ -182,7 +182,7 @@ float face_front(float x, float y, const Face &f) {
   float ridge = y > -0.34f && y < 0.22f ? profile_z(kNoseLine, y) : -1.0f;
   ridge =
       0.7f + (ridge - 0.7f) * f.nose - 1.7f * (std::sqrt(x * x + 0.0009f) - 0.03f) - 4.0f * x * x;
-  return smax(base, ridge, 0.05f);
+  return smax(base, ridge, 0.09f);
 }
 
 float face_distance_kiss(Vec3 p, const Face &f) {
@@ -345,7 +345,10 @@ Image make_kiss() {
                               smoothstep(-0.31f, -0.36f, local.y));
       albedo = mix(albedo, albedo * Vec3{0.8f, 0.78f, 0.78f}, 0.5f * clamp01(beard));
     }
-    float oil = 0.5f; // how much the skin shines: more on the nose, the brow and the lower lip
+    // How much the skin shines: little on the cheeks, more on the nose's tip and bridge, the
+    // brow and the lower lip.
+    float oil = 0.25f + 0.9f * std::exp(-length((local - Vec3{0.0f, -0.2f, 0.93f}) * 9.0f)) +
+                0.3f * std::exp(-length((local - Vec3{0.0f, 0.3f, 0.74f}) * 4.0f));
     if (part == KissPart::lips) {
       // The red of the lips fades softly into the skin at its border and towards the corners.
       float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
