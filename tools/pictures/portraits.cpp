@@ -218,6 +218,12 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   cap += 0.06f * smoothstep(-0.18f, 0.0f, temple);
   if (f.long_hair)
     cap = smin(cap, sd_ellipsoid(p - Vec3{0, 0.28f, -1.0f}, {0.3f, 0.3f, 0.26f}), 0.16f); // knot
+  if (f.long_hair) { // a loose tail falls from the knot down her back
+    float along = clamp01((0.15f - p.y) / 1.6f);
+    float tail = sd_capsule(p, {0, 0.15f, -1.0f}, {0, -1.45f, -0.32f}, 0.05f) -
+                 (0.17f - 0.07f * along + 0.03f * std::sin(5.0f * p.y));
+    cap = smin(cap, tail, 0.14f);
+  }
   if (detail && cap < 0.14f) {
     // Locks combed back: relief drawn out along the strands, a few texels across.
     Vec3 s = f.long_hair ? p * Vec3{11.0f, 11.0f, 2.5f} : p * Vec3{9.0f, 9.0f, 4.0f};
@@ -469,7 +475,7 @@ Image make_kiss() {
     Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z)) *
                       (0.45f + 0.55f * smoothstep(-1.65f, -0.95f, local.y));
     Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
-             rim_light * (rim * (part == KissPart::hair ? 0.3f : 0.36f));
+             rim_light * (rim * (part == KissPart::hair ? 0.2f : 0.36f));
     Vec3 half = normalize(to_lamp - rd);
     float nh = std::max(dot(h.n, half), 0.0f);
     // A broad sheen and a tighter one where the skin is oily, never a hard plastic spot.
@@ -479,6 +485,8 @@ Image make_kiss() {
       // Light runs along the strands as a soft band.
       // The strands run from the hairline back over the head.
       Vec3 back{his ? -1.0f : 1.0f, -0.25f, 0.0f};
+      if (!his && local.z < -0.8f && local.y < 0.05f) // down the tail
+        back = {0.25f, -1.0f, 0.0f};
       Vec3 along = normalize(back - h.n * dot(h.n, back));
       auto sheen = [&](Vec3 hv, float sharp) {
         float th = dot(along, hv);
@@ -486,7 +494,7 @@ Image make_kiss() {
       };
       Vec3 shine = hair_colour * 1.5f + Vec3{0.06f, 0.045f, 0.03f};
       c = c + shine * (0.55f * sheen(half, 36.0f) * sf * falloff) +
-          rim_light * (0.07f * sheen(normalize(to_kicker - rd), 20.0f) * ao);
+          rim_light * (0.04f * sheen(normalize(to_kicker - rd), 20.0f) * ao);
     }
     if (eye) { // the wet eye catches the lamp in one small point on the cornea
       float sz = (e.z - 0.062f) / 0.007f, sy = (e.y - 0.012f) / 0.007f;
