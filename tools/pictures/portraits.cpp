@@ -306,8 +306,12 @@ Vec3 kiss_ground(float u, float v) {
   float gx = u - 0.5f, gy = v - 0.72f;
   float side =
       std::exp(-((std::fabs(gx) - 0.42f) * (std::fabs(gx) - 0.42f) * 7.0f + gy * gy * 3.5f));
+  // The lamp between them warms the dark behind their lips, so the profiles and the space
+  // between the lips stand against a glow.
+  float lamp = std::exp(-((u - 0.5f) * (u - 0.5f) * 16.0f + (v - 0.52f) * (v - 0.52f) * 7.0f));
   return Vec3{0.05f, 0.024f, 0.015f} * (0.85f + 0.3f * stroke) +
-         Vec3{0.14f, 0.065f, 0.03f} * side * (0.8f + 0.4f * stroke);
+         Vec3{0.14f, 0.065f, 0.03f} * side * (0.8f + 0.4f * stroke) +
+         Vec3{0.17f, 0.09f, 0.045f} * lamp * (0.9f + 0.2f * stroke);
 }
 
 } // namespace
