@@ -345,7 +345,11 @@ Image make_kiss() {
                   0.7f * std::exp(-length((q - Vec3{0.0f, -0.22f, 0.92f}) * 9.0f)) +
                   0.5f * smoothstep(0.45f, 0.62f, q.x) * smoothstep(-0.3f, -0.1f, local.y) *
                       smoothstep(0.3f, 0.1f, local.y);
-    Vec3 albedo = skin * (0.96f + 0.06f * mottle);
+    // Skin is never one smooth tone: a soft blotching some eight texels across over the broad
+    // mottle, too coarse to crawl when the picture is scaled.
+    float blotch = fbm3(local * 20.0f, 2, face.seed + 21u);
+    Vec3 albedo = skin * (0.95f + 0.07f * mottle + 0.045f * blotch);
+    albedo = mix(albedo, albedo * Vec3{1.03f, 0.9f, 0.88f}, 0.25f * clamp01(blotch + 0.3f));
     albedo = mix(albedo, albedo * Vec3{1.04f, 0.8f, 0.74f}, 0.5f * clamp01(flush));
     if (his) {
       float beard =
