@@ -237,7 +237,7 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
 
 float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float bound = sd_sphere(p - Vec3{0, 0.05f, -0.1f}, 1.45f);
-  float neck = sd_capsule(p, {0, -0.5f, 0.0f}, {0, -2.6f, -0.3f}, 0.35f);
+  float neck = sd_capsule(p, {0, -0.5f, -0.07f}, {0, -2.6f, -0.4f}, 0.47f);
   float shoulders = sd_ellipsoid(p - Vec3{0, -2.2f, -0.3f}, {1.3f, 0.55f, 0.65f});
   if (bound > 0.5f && neck > 0.5f)
     return std::min(std::min(bound, neck) - 0.05f, shoulders);
@@ -259,7 +259,7 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
   ear = smax(ear, -sd_ellipsoid(e - Vec3{0.095f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.03f);
   d = smin(d, ear, 0.04f);
-  d = smin(d, neck, 0.09f);
+  d = smin(d, neck, 0.14f);
   d = smin(d, shoulders, 0.4f);
   // Blended, not laid on: where the hair meets the scalp there is no crease to fill with shadow.
   d = smin(d, hair_distance_kiss(p, f, detail), 0.04f);
