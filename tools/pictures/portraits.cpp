@@ -384,12 +384,12 @@ Image make_kiss() {
                     (0.6f + 0.4f * fbm3(local * Vec3{30.0f, 30.0f, 6.0f}, 2, face.seed + 13));
       albedo = mix(albedo, hair_colour * 1.3f, 0.6f * clamp01(wisps));
       float arch = e.y - (0.175f - 0.9f * e.x * e.x);
-      float thick = 0.024f * (0.6f + 0.4f * clamp01((0.14f - e.x) / 0.22f));
+      float thick = 0.032f * (0.55f + 0.45f * clamp01((0.14f - e.x) / 0.22f));
       float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
       float hairs = 0.8f + 0.2f * fbm3(local * Vec3{120.0f, 30.0f, 120.0f}, 2, face.seed + 3);
       float brow = along * smoothstep(thick, 0.35f * thick, std::fabs(arch)) * hairs;
       if (e.z > -0.08f)
-        albedo = mix(albedo, hair_colour * 1.3f, 0.85f * clamp01(brow));
+        albedo = mix(albedo, hair_colour * 1.05f, 0.8f * clamp01(brow));
       Vec3 n = (q - Vec3{0.045f, -0.295f, 0.83f}) / Vec3{0.03f, 0.012f, 0.035f};
       albedo = albedo * (1.0f - 0.6f * std::exp(-dot(n, n)));
     }
