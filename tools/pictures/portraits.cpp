@@ -204,14 +204,14 @@ Vec3 eye_centre() {
 }
 
 float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
-  float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.33f, -0.13f}, {0.79f, 0.86f, 0.93f})
-                          : sd_ellipsoid(p - Vec3{0, 0.35f, -0.14f}, {0.76f, 0.84f, 0.9f});
+  float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.35f, -0.08f}, {0.8f, 0.86f, 0.93f})
+                          : sd_ellipsoid(p - Vec3{0, 0.37f, -0.09f}, {0.77f, 0.84f, 0.9f});
   // The hairline wanders a little; towards it the hair thins into the scalp, so it ends in a
   // soft edge on the skin instead of a ledge.
   float wander = 0.035f * fbm3(p * 3.0f, 2, f.seed + 11u);
   float hairline = p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), 0.1f) + wander;
   cap = smax(cap, hairline, 0.1f);
-  cap += 0.07f * smoothstep(-0.22f, 0.0f, hairline);
+  cap += 0.05f * smoothstep(-0.1f, 0.0f, hairline);
   float side = f.long_hair ? 0.0f : 0.17f; // her hair covers the top of the ear
   float temple = -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)) + wander;
   cap = smax(cap, temple, 0.1f);
@@ -380,9 +380,9 @@ Image make_kiss() {
     Vec3 hair_colour = his ? Vec3{0.2f, 0.12f, 0.07f} : Vec3{0.42f, 0.19f, 0.08f};
     if (part == KissPart::skin) {
       float near_hair = hair_distance_kiss(local, face, true);
-      float wisps = smoothstep(0.1f, 0.03f, near_hair) *
+      float wisps = smoothstep(0.07f, 0.03f, near_hair) *
                     (0.6f + 0.4f * fbm3(local * Vec3{30.0f, 30.0f, 6.0f}, 2, face.seed + 13));
-      albedo = mix(albedo, hair_colour * 1.3f, 0.6f * clamp01(wisps));
+      albedo = mix(albedo, hair_colour * 1.4f, 0.45f * clamp01(wisps));
       float arch = e.y - (0.175f - 0.9f * e.x * e.x);
       float thick = 0.032f * (0.55f + 0.45f * clamp01((0.14f - e.x) / 0.22f));
       float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
