@@ -227,7 +227,7 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   if (detail && cap < 0.14f) {
     // Locks combed back: relief drawn out along the strands, a few texels across.
     Vec3 s = f.long_hair ? p * Vec3{11.0f, 11.0f, 2.5f} : p * Vec3{9.0f, 9.0f, 4.0f};
-    cap += (f.long_hair ? 0.009f : 0.012f) * fbm3(s, 3, f.seed + 5u);
+    cap += (f.long_hair ? 0.012f : 0.016f) * fbm3(s, 3, f.seed + 5u);
     // Broader locks away from the hairline break the outline against the dark.
     float away = smoothstep(-0.1f, -0.4f, hairline);
     cap -= away * 0.03f * (0.6f + 0.5f * fbm3(p * Vec3{4.5f, 4.5f, 1.8f}, 2, f.seed + 17u));
@@ -369,7 +369,8 @@ Image make_kiss() {
       float red = smoothstep(top + 0.006f, top - 0.01f, local.y) *
                   smoothstep(bottom - 0.008f, bottom + 0.02f, local.y) *
                   smoothstep(0.21f, 0.12f, q.x);
-      albedo = mix(albedo, skin * (his ? Vec3{0.82f, 0.5f, 0.47f} : Vec3{0.84f, 0.44f, 0.44f}), 0.85f * red);
+      albedo = mix(albedo, skin * (his ? Vec3{0.82f, 0.5f, 0.47f} : Vec3{0.84f, 0.44f, 0.44f}),
+                   0.85f * red);
       float lower = smoothstep(-0.5f, -0.52f, local.y) * red;
       oil = 0.5f + 0.4f * red + 1.2f * lower;
       // The lips meet along a soft dark line that deepens into the corners.
@@ -393,12 +394,15 @@ Image make_kiss() {
       Vec3 n = (q - Vec3{0.045f, -0.295f, 0.83f}) / Vec3{0.03f, 0.012f, 0.035f};
       albedo = albedo * (1.0f - 0.6f * std::exp(-dot(n, n)));
     }
+    // Strands as streaks drawn out along their run (back over the head, down the tail), some
+    // six texels across; lighter and darker locks side by side.
+    bool in_tail = !his && local.z < -0.8f && local.y < 0.05f;
+    float streak = 0.0f;
     if (part == KissPart::hair) {
-      // Strands by their angle about the head's long axis, bending softly; lighter and darker
-      // locks side by side.
-      float streak = fbm3(local * Vec3{22.0f, 22.0f, 3.0f}, 2, face.seed + 9);
+      Vec3 run = in_tail ? Vec3{26.0f, 3.0f, 26.0f} : Vec3{26.0f, 26.0f, 3.0f};
+      streak = fbm3(local * run, 2, face.seed + 9);
       float lock = 0.5f + 0.5f * fbm3(local * Vec3{8.0f, 8.0f, 2.0f}, 2, face.seed + 7);
-      albedo = hair_colour * (0.7f + 0.25f * streak + 0.4f * lock);
+      albedo = hair_colour * (0.68f + 0.4f * streak + 0.4f * lock);
       oil = 0.0f;
     }
     // The eye seen from the side, painted on the swelling of the lids: an almond from the
@@ -490,10 +494,10 @@ Image make_kiss() {
     c = c + Vec3{1.0f, 0.86f, 0.72f} *
                 (oil * (0.05f * std::pow(nh, 16.0f) + 0.1f * std::pow(nh, 60.0f)) * sf * falloff);
     if (part == KissPart::hair) {
-      // Light runs along the strands as a soft band.
-      // The strands run from the hairline back over the head.
+      // Light runs across the strands as a soft band; they run from the hairline back over the
+      // head.
       Vec3 back{his ? -1.0f : 1.0f, -0.25f, 0.0f};
-      if (!his && local.z < -0.8f && local.y < 0.05f) // down the tail
+      if (in_tail)
         back = {0.25f, -1.0f, 0.0f};
       Vec3 along = normalize(back - h.n * dot(h.n, back));
       auto sheen = [&](Vec3 hv, float sharp) {
@@ -501,7 +505,9 @@ Image make_kiss() {
         return std::pow(std::sqrt(std::max(0.0f, 1.0f - th * th)), sharp);
       };
       Vec3 shine = hair_colour * 1.5f + Vec3{0.06f, 0.045f, 0.03f};
-      c = c + shine * (0.55f * sheen(half, 36.0f) * sf * falloff) +
+      // The shine breaks along the strands, brighter on some than on their neighbours.
+      float broken = clamp01(0.55f + 1.1f * streak);
+      c = c + shine * (0.6f * broken * sheen(half, 36.0f) * sf * falloff) +
           rim_light * (0.04f * sheen(normalize(to_kicker - rd), 20.0f) * ao);
     }
     if (eye) { // the wet eye catches the lamp in one small point on the cornea
