@@ -487,7 +487,7 @@ Image make_kiss() {
     Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z)) *
                       (0.45f + 0.55f * smoothstep(-1.65f, -0.95f, local.y));
     Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
-             rim_light * (rim * (part == KissPart::hair ? 0.2f : 0.36f));
+             rim_light * (rim * (part == KissPart::hair ? 0.26f : 0.6f));
     Vec3 half = normalize(to_lamp - rd);
     float nh = std::max(dot(h.n, half), 0.0f);
     // A broad sheen and a tighter one where the skin is oily, never a hard plastic spot.
