@@ -488,6 +488,10 @@ Image make_kiss() {
                       (0.45f + 0.55f * smoothstep(-1.65f, -0.95f, local.y));
     Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
              rim_light * (rim * (part == KissPart::hair ? 0.26f : 0.6f));
+    // Fine down on the skin scatters the lamp at grazing angles: the profile's edges that face
+    // the lamp (brow, nose, lips, chin) glow softly against the dark between the faces.
+    if (flesh)
+      c = c + Vec3{1.0f, 0.72f, 0.5f} * (0.15f * edge * clamp01(facing) * sf * falloff);
     Vec3 half = normalize(to_lamp - rd);
     float nh = std::max(dot(h.n, half), 0.0f);
     // A broad sheen and a tighter one where the skin is oily, never a hard plastic spot.
