@@ -249,6 +249,9 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   // The brow ridge over the eye, so the eye sits in under it.
   d = smin(d, sd_capsule(q, {0.04f, 0.19f, 0.73f}, {0.33f, 0.2f, 0.58f}, 0.045f), 0.1f);
   d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
+  // The temple dips behind the brow, and the cheek hollows a little under the cheekbone.
+  d = smax(d, -sd_sphere(q - Vec3{0.86f, 0.2f, 0.3f}, 0.24f), 0.12f);
+  d = smax(d, -sd_sphere(q - Vec3{0.62f, -0.42f, 0.3f}, 0.17f), 0.14f);
   // The wing of the nose, and the corner of the mouth pressed in.
   float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
   d = smin(d, wing, 0.035f);
