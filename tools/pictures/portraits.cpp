@@ -208,7 +208,8 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
                           : sd_ellipsoid(p - Vec3{0, 0.37f, -0.09f}, {0.77f, 0.84f, 0.9f});
   // The hairline wanders a little; towards it the hair thins into the scalp, so it ends in a
   // soft edge on the skin instead of a ledge.
-  float wander = 0.035f * fbm3(p * 3.0f, 2, f.seed + 11u);
+  float wander =
+      0.035f * fbm3(p * 3.0f, 2, f.seed + 11u) + 0.018f * fbm3(p * 11.0f, 2, f.seed + 12u);
   float hairline = p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), 0.1f) + wander;
   cap = smax(cap, hairline, 0.1f);
   cap += 0.05f * smoothstep(-0.1f, 0.0f, hairline);
