@@ -246,7 +246,7 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float d = sd_ellipsoid(p - Vec3{0, 0.3f, -0.12f}, {0.7f, 0.8f, 0.87f}); // skull
   d = smin(d, face_distance_kiss(p, f), 0.22f);
   d = smin(d, sd_ellipsoid(q - Vec3{0.37f, -0.08f, 0.4f}, {0.13f, 0.09f, 0.16f}),
-           0.14f); // cheekbones
+           0.2f); // cheekbones
   // The brow ridge over the eye, so the eye sits in under it.
   d = smin(d, sd_capsule(q, {0.04f, 0.19f, 0.73f}, {0.33f, 0.2f, 0.58f}, 0.045f), 0.1f);
   d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
@@ -345,7 +345,7 @@ Image make_kiss() {
     // Gentle, broad variation: warmer on the cheeks, the nose, the ears and the chin, a little
     // cooler and darker where his beard is shaved.
     float mottle = fbm3(local * 5.0f, 3, face.seed);
-    float flush = std::exp(-length((q - Vec3{0.33f, -0.22f, 0.52f}) * 5.0f)) +
+    float flush = 0.6f * std::exp(-length((q - Vec3{0.33f, -0.22f, 0.52f}) * 4.0f)) +
                   0.7f * std::exp(-length((q - Vec3{0.0f, -0.22f, 0.92f}) * 9.0f)) +
                   0.5f * smoothstep(0.45f, 0.62f, q.x) * smoothstep(-0.3f, -0.1f, local.y) *
                       smoothstep(0.3f, 0.1f, local.y);
