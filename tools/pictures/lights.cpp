@@ -23,22 +23,27 @@ float alpha_window(float r) {
   return smoothstep(0.92f, 0.78f, r);
 }
 
-float dot_shape(float r) {
-  return clamp01((gauss(r * r, 0.42f) - 0.02f) / 0.98f) * alpha_window(r);
+// Every particle is a point of light of one build: a soft glow round a small hot core, with no
+// edge anywhere, so it reads as light and not as a bead. Settled, the figure is a halftone drawn
+// by the glows' size alone (each dot's picture is the same, its distance sets its size), so the
+// glow is broad enough for the large dots of the lit planes to run together; streaming, the
+// glows overlap into soft ribbons with the cores strung along them.
+float body_shape(float r) {
+  return clamp01((gauss(r * r, 0.5f) - 0.04f) / 0.96f) * alpha_window(r);
 }
-// A band about r = 0.58 that is empty inside: hundreds of rings stack on the same point in the
-// flight, and any cover left in the middle or the corners adds up to a solid disc or square.
-// The band's foot is lifted off, so its soft edges reach exactly nothing well before the empty
-// parts, where the picture's compression cannot ring either.
-float ring_shape(float r) {
-  float d = r - 0.55f;
-  return clamp01((gauss(d * d, 0.1f) - 0.05f) / 0.95f) * alpha_window(r);
+float core_shape(float r) {
+  return gauss(r * r, 0.17f);
 }
-float star_shape(Polar p) {
-  float spikes = std::pow(0.5f + 0.5f * std::cos(5.0f * (p.angle - kPi / 2.0f)), 4.0f);
-  float reach = 0.28f + 0.5f * spikes;
-  return clamp01(smoothstep(reach, reach * 0.55f, p.r) + 0.6f * gauss(p.r * p.r, 0.25f)) *
-         alpha_window(p.r);
+
+// A spark's four fine rays, fading out before the alpha window. The particle's own turn sets
+// their direction, so a stream of sparks glints at every angle.
+float spark_rays(Polar p) {
+  float ax = std::fabs(p.x), ay = std::fabs(p.y);
+  auto ray = [](float along, float across) {
+    float fade = std::pow(clamp01(1.0f - along / 0.86f), 1.5f);
+    return gauss(across * across, 0.07f + 0.04f * along) * fade;
+  };
+  return std::max(ray(ax, ay), ray(ay, ax));
 }
 
 // The particles' light: cream at half of white, not white. A dense stream of them blends up to this
@@ -46,29 +51,43 @@ float star_shape(Polar p) {
 // the streams and the glow they lift flicker over a broad part of the frame.
 const float kSpriteLight = 0.5f;
 
-Image sprite_colour(Vec3 rim, Vec3 core, float (*shape)(float r)) {
+// Colour of a particle: its tint in the glow, paler towards the core. It falls only gently
+// towards the rim, where the alpha has nearly gone, so a pile of hundreds on one point (they
+// blend up to this picture) is a soft orb too and not a disc with a hard edge. The tints keep
+// their grey level near half of white; only the warm channel of the amber reaches higher.
+Vec3 particle_colour(Vec3 tint, Vec3 hot, float body, float core, float rays) {
+  float fall = 0.45f + 0.55f * std::max(body, rays);
+  return mix(tint, hot, core) * fall * kSpriteLight;
+}
+
+// Alpha of a particle: the glow, held below full cover so crowded particles stay see-through
+// and the figure keeps its gaps; the rays are fainter.
+float particle_alpha(float body, float rays) {
+  return std::max(0.9f * body, 0.5f * rays);
+}
+
+Image particle_picture(Vec3 tint, Vec3 hot, bool spark, bool alpha) {
   Image im = make_image(64, 64);
   fill(im, [&](float u, float v) {
     Polar p = centred(u, v);
-    return mix(rim, core, shape(p.r)) * kSpriteLight;
+    // A spark's body is a little smaller, so its rays reach out past it.
+    float r = spark ? 1.2f * p.r : p.r;
+    float body = body_shape(r), core = core_shape(r);
+    float rays = spark ? spark_rays(p) * alpha_window(p.r) : 0.0f;
+    if (alpha) {
+      float a = particle_alpha(body, rays);
+      return Vec3{a, a, a};
+    }
+    return particle_colour(tint, hot, body, core, rays);
   });
   return im;
 }
 
-// Alpha of a particle: the shape, softened and held below full cover, so that crowded
-// particles stay see-through and the picture they form keeps its gaps.
-float soft_alpha(float shape) {
-  return 0.7f * std::pow(shape, 1.5f);
-}
-
-Image sprite_alpha(float (*shape)(float r)) {
-  Image im = make_image(64, 64);
-  fill(im, [&](float u, float v) {
-    float a = soft_alpha(shape(centred(u, v).r));
-    return Vec3{a, a, a};
-  });
-  return im;
-}
+// The dusk's two lights: warm amber-cream like the low sun, and a pale lilac blue like the sky
+// above it; the sparks are gold.
+const Vec3 kAmber{1.22f, 0.84f, 0.5f}, kCream{1.12f, 0.98f, 0.82f};
+const Vec3 kLilac{0.74f, 0.86f, 1.2f}, kIce{0.92f, 0.98f, 1.12f};
+const Vec3 kGold{1.25f, 0.86f, 0.42f}, kPale{1.12f, 1.0f, 0.78f};
 
 } // namespace
 
@@ -98,34 +117,22 @@ Image make_flare1() {
 }
 
 Image make_sprite1() {
-  return sprite_colour({1.0f, 0.62f, 0.25f}, {1.0f, 0.95f, 0.8f}, dot_shape);
+  return particle_picture(kAmber, kCream, false, false);
 }
 Image make_sprite1a() {
-  return sprite_alpha(dot_shape);
+  return particle_picture(kAmber, kCream, false, true);
 }
 Image make_sprite2() {
-  return sprite_colour({0.45f, 0.7f, 0.95f}, {0.9f, 0.97f, 1.0f}, ring_shape);
+  return particle_picture(kLilac, kIce, false, false);
 }
 Image make_sprite2a() {
-  return sprite_alpha(ring_shape);
+  return particle_picture(kLilac, kIce, false, true);
 }
-
 Image make_sprite3() {
-  Image im = make_image(64, 64);
-  fill(im, [](float u, float v) {
-    Polar p = centred(u, v);
-    return mix(Vec3{0.95f, 0.45f, 0.2f}, Vec3{1.0f, 0.97f, 0.75f}, star_shape(p)) * kSpriteLight;
-  });
-  return im;
+  return particle_picture(kGold, kPale, true, false);
 }
-
 Image make_sprite3a() {
-  Image im = make_image(64, 64);
-  fill(im, [](float u, float v) {
-    float a = soft_alpha(star_shape(centred(u, v)));
-    return Vec3{a, a, a};
-  });
-  return im;
+  return particle_picture(kGold, kPale, true, true);
 }
 
 Image make_pallo() {
