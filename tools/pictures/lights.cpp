@@ -2,6 +2,10 @@
 #include "noise.h"
 #include "pictures.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
 namespace {
 
 // Centred coordinates: -1..1 across the picture, y up.
@@ -24,7 +28,7 @@ float alpha_window(float r) {
 }
 
 // Every particle is a point of light of one build: a soft glow round a small hot core, with no
-// edge anywhere, so it reads as light and not as a bead. Settled, the figure is a halftone drawn
+// hard edge, so it reads as light and not as a bead. Settled, the figure is a halftone drawn
 // by the glows' size alone (each dot's picture is the same, its distance sets its size), so the
 // glow is broad enough for the large dots of the lit planes to run together; streaming, the
 // glows overlap into soft ribbons with the cores strung along them.
@@ -61,26 +65,93 @@ Vec3 particle_colour(Vec3 tint, Vec3 hot, float body, float core, float rays) {
 }
 
 // Alpha of a particle: the glow, held below full cover so crowded particles stay see-through
-// and the figure keeps its gaps; the rays are fainter.
+// and the figure keeps its gaps; the rays are fainter. The particles write depth wherever they
+// pass the alpha test, so the glow's faint fringe is cut off where it reaches a tenth: a wide
+// fringe of nearly nothing in front of the camera would punch holes in the particles behind it.
 float particle_alpha(float body, float rays) {
-  return std::max(0.9f * body, 0.5f * rays);
+  float a = std::max(0.9f * body, 0.5f * rays);
+  return a < 0.1f ? 0.0f : a;
 }
 
-Image particle_picture(Vec3 tint, Vec3 hot, bool spark, bool alpha) {
-  Image im = make_image(64, 64);
-  fill(im, [&](float u, float v) {
-    Polar p = centred(u, v);
-    // A spark's body is a little smaller, so its rays reach out past it.
-    float r = spark ? 1.2f * p.r : p.r;
-    float body = body_shape(r), core = core_shape(r);
-    float rays = spark ? spark_rays(p) * alpha_window(p.r) : 0.0f;
-    if (alpha) {
-      float a = particle_alpha(body, rays);
-      return Vec3{a, a, a};
+// The alpha of a particle as its file holds it. A texel outside the glow that the JPEG rings
+// up to a unit or two passes the alpha test and writes depth: magnified on a particle just in
+// front of the camera, those texels punch ragged holes in the particles behind it. Written at
+// full quality the ringing is a unit at most, and the glow's texels of each 8x8 block that
+// rings are nudged by a unit or so until everything outside the glow decodes exactly 0.
+Image exact_alpha(const std::vector<int> &target, int size, const char *name) {
+  const int block = 8, blocks = size / block;
+  auto picture = [&](const std::vector<int> &v) {
+    Image im = make_image(size, size);
+    for (size_t i = 0; i < v.size(); ++i)
+      im.pixels[i] = Vec3{1, 1, 1} * (v[i] / 255.0f);
+    return im;
+  };
+  auto faults = [&](const std::vector<int> &v) {
+    std::vector<unsigned char> rgb = jpeg_round_trip(picture(v), picture_quality(name));
+    std::vector<int> count(size_t(blocks) * blocks, 0);
+    for (int i = 0; i < size * size; ++i)
+      count[size_t(i / size / block) * blocks + i % size / block] += target[i] == 0 && rgb[3 * i];
+    return count;
+  };
+  std::vector<int> best = target, trial;
+  std::vector<int> worst = faults(best);
+  uint32_t state = 88172645u; // xorshift: the same picture on every machine
+  auto next = [&](uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    trial = best;
+    bool any = false;
+    for (int b = 0; b < blocks * blocks; ++b) {
+      if (worst[b] == 0)
+        continue;
+      any = true;
+      int bx = b % blocks * block, by = b / blocks * block, reach = 1 + round / 200;
+      for (int k = 1 + int(next(3)); k > 0; --k) {
+        int i = (by + int(next(block))) * size + bx + int(next(block));
+        if (target[i] != 0)
+          trial[i] = std::clamp(trial[i] + int(next(2 * reach + 1)) - reach, 1, 255);
+      }
     }
-    return particle_colour(tint, hot, body, core, rays);
-  });
-  return im;
+    if (!any)
+      break;
+    std::vector<int> now = faults(trial);
+    for (int b = 0; b < blocks * blocks; ++b)
+      if (now[b] < worst[b]) {
+        worst[b] = now[b];
+        int bx = b % blocks * block, by = b / blocks * block;
+        for (int y = by; y < by + block; ++y)
+          for (int x = bx; x < bx + block; ++x)
+            best[size_t(y) * size + x] = trial[size_t(y) * size + x];
+      }
+  }
+  int left = 0;
+  for (int w : worst)
+    left += w;
+  if (left > 0)
+    throw std::runtime_error(std::string(name) + ": " + std::to_string(left) +
+                             " texels outside the glow decode above 0");
+  return picture(best);
+}
+
+Image particle_picture(Vec3 tint, Vec3 hot, bool spark, const char *alpha_name) {
+  const int size = 64;
+  Image im = make_image(size, size);
+  std::vector<int> alpha(size_t(size) * size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Polar p = centred((x + 0.5f) / size, (y + 0.5f) / size);
+      // A spark's body is a little smaller, so its rays reach out past it.
+      float r = spark ? 1.2f * p.r : p.r;
+      float body = body_shape(r), core = core_shape(r);
+      float rays = spark ? spark_rays(p) * alpha_window(p.r) : 0.0f;
+      alpha[size_t(y) * size + x] = to_byte(particle_alpha(body, rays));
+      im.pixels[size_t(y) * size + x] = particle_colour(tint, hot, body, core, rays);
+    }
+  return alpha_name ? exact_alpha(alpha, size, alpha_name) : im;
 }
 
 // The dusk's two lights: warm amber-cream like the low sun, and a pale lilac blue like the sky
@@ -117,22 +188,22 @@ Image make_flare1() {
 }
 
 Image make_sprite1() {
-  return particle_picture(kAmber, kCream, false, false);
+  return particle_picture(kAmber, kCream, false, nullptr);
 }
 Image make_sprite1a() {
-  return particle_picture(kAmber, kCream, false, true);
+  return particle_picture(kAmber, kCream, false, "sprite1a");
 }
 Image make_sprite2() {
-  return particle_picture(kLilac, kIce, false, false);
+  return particle_picture(kLilac, kIce, false, nullptr);
 }
 Image make_sprite2a() {
-  return particle_picture(kLilac, kIce, false, true);
+  return particle_picture(kLilac, kIce, false, "sprite2a");
 }
 Image make_sprite3() {
-  return particle_picture(kGold, kPale, true, false);
+  return particle_picture(kGold, kPale, true, nullptr);
 }
 Image make_sprite3a() {
-  return particle_picture(kGold, kPale, true, true);
+  return particle_picture(kGold, kPale, true, "sprite3a");
 }
 
 Image make_pallo() {
