@@ -33,7 +33,7 @@ float alpha_window(float r) {
 // glow is broad enough for the large dots of the lit planes to run together; streaming, the
 // glows overlap into soft ribbons with the cores strung along them.
 float body_shape(float r) {
-  return clamp01((gauss(r * r, 0.5f) - 0.04f) / 0.96f) * alpha_window(r);
+  return clamp01((gauss(r * r, 0.38f) - 0.04f) / 0.96f) * alpha_window(r);
 }
 float core_shape(float r) {
   return gauss(r * r, 0.17f);
@@ -55,12 +55,14 @@ float spark_rays(Polar p) {
 // the streams and the glow they lift flicker over a broad part of the frame.
 const float kSpriteLight = 0.5f;
 
-// Colour of a particle: its tint in the glow, paler towards the core. It falls only gently
-// towards the rim, where the alpha has nearly gone, so a pile of hundreds on one point (they
-// blend up to this picture) is a soft orb too and not a disc with a hard edge. The tints keep
-// their grey level near half of white; only the warm channel of the amber reaches higher.
+// Colour of a particle: its tint in the glow, paler towards the core. The particles are blended
+// over the sky, so every channel of the glow, out to its rim, stays above the violet dusk behind
+// it (about 90, 50, 75): a warm glow short of blue would darken the sky round itself into a
+// brown bead. It dims a little towards the rim, so a pile of hundreds on one point (they blend
+// up to this picture) is an orb brighter in its middle. The tints keep their grey level near
+// half of white; only the warm channel of the amber and the gold reaches higher.
 Vec3 particle_colour(Vec3 tint, Vec3 hot, float body, float core, float rays) {
-  float fall = 0.45f + 0.55f * std::max(body, rays);
+  float fall = 0.8f + 0.2f * smoothstep(0.0f, 0.5f, std::max(body, rays));
   return mix(tint, hot, core) * fall * kSpriteLight;
 }
 
@@ -154,11 +156,11 @@ Image particle_picture(Vec3 tint, Vec3 hot, bool spark, const char *alpha_name) 
   return alpha_name ? exact_alpha(alpha, size, alpha_name) : im;
 }
 
-// The dusk's two lights: warm amber-cream like the low sun, and a pale lilac blue like the sky
-// above it; the sparks are gold.
-const Vec3 kAmber{1.22f, 0.84f, 0.5f}, kCream{1.12f, 0.98f, 0.82f};
-const Vec3 kLilac{0.74f, 0.86f, 1.2f}, kIce{0.92f, 0.98f, 1.12f};
-const Vec3 kGold{1.25f, 0.86f, 0.42f}, kPale{1.12f, 1.0f, 0.78f};
+// The dusk's two lights: a warm amber-cream like the low sun, and a pale lilac blue like the
+// sky above it; the sparks are gold.
+const Vec3 kAmber{1.22f, 0.82f, 0.56f}, kCream{1.12f, 0.98f, 0.84f};
+const Vec3 kLilac{0.8f, 0.84f, 1.2f}, kIce{0.94f, 0.98f, 1.12f};
+const Vec3 kGold{1.24f, 0.92f, 0.5f}, kPale{1.12f, 1.0f, 0.8f};
 
 } // namespace
 
