@@ -34,7 +34,7 @@ std::vector<unsigned char> make_cloud_image_a() {
         float edge = 1.0f - std::max(dot(b.normal, b.to_eye), 0.0f);
         float rim = smoothstep(0.45f, 0.8f, edge) * b.occlusion;
         float tone = std::max(smoothstep(0.1f, 0.5f, b.light), 0.5f * rim);
-        sum += 0.55f + 0.45f * tone; // dot width over its largest
+        sum += 0.45f + 0.55f * tone; // dot width over its largest
         dots += 1;
       }
       float value = dots >= 2 ? 256.0f * (0.15f + 0.85f * sum / dots) : 19.0f;
