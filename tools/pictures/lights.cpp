@@ -33,7 +33,7 @@ float alpha_window(float r) {
 // glow is broad enough for the large dots of the lit planes to run together; streaming, the
 // glows overlap into soft ribbons with the cores strung along them.
 float body_shape(float r) {
-  return clamp01((gauss(r * r, 0.38f) - 0.04f) / 0.96f) * alpha_window(r);
+  return clamp01((gauss(r * r, 0.32f) - 0.04f) / 0.96f) * alpha_window(r);
 }
 float core_shape(float r) {
   return gauss(r * r, 0.17f);
@@ -147,7 +147,7 @@ Image particle_picture(Vec3 tint, Vec3 hot, bool spark, const char *alpha_name) 
     for (int x = 0; x < size; ++x) {
       Polar p = centred((x + 0.5f) / size, (y + 0.5f) / size);
       // A spark's body is a little smaller, so its rays reach out past it.
-      float r = spark ? 1.2f * p.r : p.r;
+      float r = spark ? 1.1f * p.r : p.r;
       float body = body_shape(r), core = core_shape(r);
       float rays = spark ? spark_rays(p) * alpha_window(p.r) : 0.0f;
       alpha[size_t(y) * size + x] = to_byte(particle_alpha(body, rays));
