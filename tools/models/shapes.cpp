@@ -143,9 +143,9 @@ TriMesh fish() {
     // The throat rises steeply into the chest: the insert's camera waits in front of it.
     // Lower down the chest stands upright, facing that camera and the light that comes from
     // behind it, so the credits lie on a broad, evenly lit face.
-    float throat = -(p.z + 2 + 1.2f * (p.y - 130)) / 1.56f;
-    float breast = (7 + 0.3f * (120 - p.y) - p.z) / 1.044f;
-    d = smax(d, smin(throat, breast, 8), 10);
+    float throat = -(p.z + 2 + 0.85f * (p.y - 130)) / 1.31f;
+    float breast = (7 - 0.12f * (120 - p.y) - p.z) / 1.007f;
+    d = smax(d, smin(smin(throat, breast, 8), (176 - p.y) * 0.5f, 12), 10);
     // Tail fin: two broad lobes fanning up and down from the stalk, forked at the back.
     float tail = std::min(fin(p, 2.6f, 4, 162, 128, 218, 182, 172, 176),
                           fin(p, 2.6f, 4, 156, 128, 98, 182, 146, 176));
@@ -163,7 +163,7 @@ TriMesh fish() {
              3);
     // A dorsal fin along the falling back, swept towards the tail; the anal fin under the
     // stalk.
-    d = smin(d, fin(p, 2.6f, 3, 182, -12, 212, 34, 150, 64), 6);
+    d = smin(d, fin(p, 2.6f, 3, 174, -12, 200, 28, 138, 58), 6);
     d = smin(d, fin(p, 2.6f, 3, 118, 70, 92, 116, 126, 108), 6);
     // Paired fins: pelvic fins under the belly; the pectoral fins spread out and down behind
     // the chest like a pair of wings, tilted so their faces catch the light.
