@@ -169,9 +169,9 @@ TriMesh fish() {
     // the chest like a pair of wings, tilted so their faces catch the light.
     Vec3 pelvic = rotate_x(Vec3{m.x - 10, p.y - 104, p.z - 44}, 0.5f);
     d = smin(d, sd_ellipsoid(pelvic, {0, 0, 14}, {2.8f, 6, 20}), 4);
-    Vec3 root = {m.x - 16, p.y - 122, p.z - 18};
+    Vec3 root = {m.x - 14, p.y - 122, p.z - 18};
     Vec3 wing = {0.64f * root.x + 0.77f * root.y, 0.77f * root.x - 0.64f * root.y, root.z};
-    d = smin(d, fin(wing, 3.2f, 3, 0, 0, 20, 30, 3, 42), 5);
+    d = smin(d, fin(wing, 3.2f, 3, 0, 0, 10, 32, 2, 42), 5);
     return d;
   };
   return polygonise_to_count(f, grow({{-36, 70, -110}, {36, 260, 190}}, 6), 5946, {}, 3);
