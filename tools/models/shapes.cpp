@@ -126,8 +126,8 @@ TriMesh fish() {
     float d = 1e30f;
     for (int i = 0; i + 1 < 6; ++i)
       d = smin(d,
-               sd_round_cone(q, {0, spine[i][1], spine[i][0]}, {0, spine[i + 1][1], spine[i + 1][0]},
-                             spine[i][2], spine[i + 1][2]),
+               sd_round_cone(q, {0, spine[i][1], spine[i][0]},
+                             {0, spine[i + 1][1], spine[i + 1][0]}, spine[i][2], spine[i + 1][2]),
                13);
     d *= narrow;
     // Above its widest line the trunk is a roof of two flanks leaning in by about 40 degrees
