@@ -167,8 +167,10 @@ TriMesh fish() {
     d = smin(d, fin(p, 2.6f, 3, 118, 70, 92, 116, 126, 108), 6);
     // Paired fins: pelvic fins under the belly; the pectoral fins spread out and down behind
     // the chest like a pair of wings, tilted so their faces catch the light.
-    Vec3 pelvic = rotate_x(Vec3{m.x - 10, p.y - 104, p.z - 44}, 0.5f);
-    d = smin(d, sd_ellipsoid(pelvic, {0, 0, 14}, {2.8f, 6, 20}), 4);
+    // The pelvic pair hangs below the belly, splayed a little, so that from in front and
+    // below (the insert, the second visit's sideways track) the belly reads as a fish's.
+    Vec3 pelvic = rotate_z(Vec3{m.x - 12, p.y - 104, p.z - 32}, -0.8f);
+    d = smin(d, fin(pelvic, 2.8f, 3, 0, 0, -20, 30, -2, 38), 5);
     Vec3 root = {m.x - 14, p.y - 122, p.z - 18};
     Vec3 wing = {0.64f * root.x + 0.77f * root.y, 0.77f * root.x - 0.64f * root.y, root.z};
     d = smin(d, fin(wing, 3.2f, 3, 0, 0, 10, 32, 2, 42), 5);
