@@ -143,7 +143,7 @@ TriMesh fish() {
     // The throat rises steeply into the chest: the insert's camera waits in front of it.
     // Lower down the chest stands upright, facing that camera and the light that comes from
     // behind it, so the credits lie on a broad, evenly lit face.
-    float throat = -(p.z + 2 + 0.85f * (p.y - 130)) / 1.31f;
+    float throat = -(p.z + 2 + 0.4f * (p.y - 130)) / 1.08f;
     float breast = (7 - 0.12f * (120 - p.y) - p.z) / 1.007f;
     d = smax(d, smin(smin(throat, breast, 8), (176 - p.y) * 0.5f, 12), 10);
     // Tail fin: two broad lobes fanning up and down from the stalk, forked at the back.
