@@ -6,7 +6,7 @@
 #include <numbers>
 
 const ModelRecipe model_recipes[kModelCount] = {
-    {"fisu", 2971, 5946, false, true, true, {{-33.4f, 79.0f, -100.9f}, {21.2f, 252.0f, 179.7f}}},
+    {"fisu", 2971, 5946, false, true, true, {{-33.4f, 79.0f, -100.9f}, {21.2f, 250.4f, 179.7f}}},
     {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
     {"paamies1",
      5986,
@@ -69,63 +69,114 @@ float head(Vec3 p, float hair) {
   return d;
 }
 
-// A deep-bodied carp swimming level along z, head at -z. The fish insert's camera sits in
-// front of and below the head and looks along the body at the throat: the head rides high, out
-// of the credits' row, and the throat and belly below it are broad and smooth, so the words lie
-// whole on them. The back stays rounded and finless at its top, where a shadow wall hung from a
-// fin's edge would end in the air above the plain. Its box sits a few units towards -x, the
-// insert's screen right, where the credits' second line runs out.
+// Distance in the y-z plane to a triangle (a, b, c as (y, z) pairs), negative inside: the
+// outline of a flat fin.
+float sd_triangle_yz(Vec3 p, float ay, float az, float by, float bz, float cy, float cz) {
+  const float py = p.y, pz = p.z;
+  const float v[3][2] = {{ay, az}, {by, bz}, {cy, cz}};
+  float best = 1e30f, sign = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float *s = v[i], *e = v[(i + 1) % 3];
+    float ey = e[0] - s[0], ez = e[1] - s[1], wy = py - s[0], wz = pz - s[1];
+    float h = std::clamp((wy * ey + wz * ez) / (ey * ey + ez * ez), 0.0f, 1.0f);
+    best = std::min(best, std::hypot(wy - ey * h, wz - ez * h));
+    float side = ey * wz - ez * wy;
+    sign += side > 0 ? 1 : -1;
+  }
+  return std::fabs(sign) == 3 ? -best : best;
+}
+
+// A flat fin of half-thickness `half` whose outline is the triangle, its edges rounded by
+// `round` (an outline shrunk by as much keeps the fin's size).
+float fin(Vec3 p, float half, float round, float ay, float az, float by, float bz, float cy,
+          float cz) {
+  float outline = sd_triangle_yz(p, ay, az, by, bz, cy, cz) - round;
+  return smax(outline, std::fabs(p.x) - half, 1.5f);
+}
+
+// A carp rising with its head up: a slender body along a curved spine, the head high at -z,
+// the belly lowest under the middle and the tail stalk lifting again to a forked tail. The
+// pillars' cameras see it side-on against the sky, a slim curved body instead of a wall of
+// flank (the side away from their high light stays unlit, so the less of it the better). The
+// fish insert's camera sits in front of and below the head and looks along the body at the
+// chest: the head rides high, out of the credits' row, and the chest below it is a broad round
+// prow, so the words lie whole on it, with the pectoral fins spread out on either side. The
+// back stays rounded and finless at its top, where a shadow wall hung from a fin's edge would
+// end in the air above the plain.
 TriMesh fish() {
   Field f = [](Vec3 p) {
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    // Trunk, with a full, broad belly under its front half.
-    float d = sd_ellipsoid(p, {0, 166, 22}, {25, 84, 100});
-    d = smin(d, sd_round_box(p, {0, 116, 14}, {26, 32, 44}, 16), 20);
-    // Head, riding high in front of the trunk, narrowing to a rounded snout.
-    d = smin(d, sd_ellipsoid(p, {0, 200, -48}, {22, 44, 52}), 18);
-    d = smin(d, sd_round_cone(p, {0, 208, -62}, {0, 216, -91}, 26, 11), 10);
-    // A broad, round back: seen from the high light its outline stays low on the flanks.
-    d = smin(d, sd_ellipsoid(p, {0, 214, 24}, {26, 36, 78}), 16);
-    // The chin recedes up to the snout: the insert's camera waits in front of the throat.
-    float chin = (120 - 0.93f * (p.z - 16) - p.y) * 0.73f;
-    // Below the chin the chest stands almost upright, facing the insert's camera and the light
-    // that comes from behind it, so the credits lie on a broad, evenly lit face.
-    float chest = (10 - 0.25f * (p.y - 115) - p.z) * 0.97f;
-    d = smax(d, smin(chin, chest, 10), 8);
-    // Tail stalk narrowing to the forked tail fin, a thin fan with a notch in its edge.
-    d = smin(d, sd_round_cone(p, {0, 168, 92}, {0, 166, 158}, 36, 10), 14);
-    Vec3 t = p - Vec3{0, 166, 156};
-    float w = std::fabs(t.y);
-    float fan = std::max(
-        {(w - 9 - 2.0f * t.z) / 2.2f, -t.z, w - 58, t.z - 25 + 16 * std::max(0.0f, 1 - w / 46)});
-    d = smin(d, smax(fan, m.x - 3.2f, 1.5f), 5);
+    // The trunk is round along the spine and narrowed sideways (a fish is deeper than wide),
+    // most towards the back: its upper flanks lean in and turn up to the high light, which
+    // the pillars' cameras see on both sides.
+    static const float spine[][3] = {{-94, 222, 11}, {-66, 214, 27}, {-30, 201, 32},
+                                     {38, 130, 38},  {74, 130, 28},  {130, 158, 9}};
+    float centre = spine[0][1], radius = spine[0][2];
+    for (int i = 0; i + 1 < 6; ++i)
+      if (p.z >= spine[i][0]) {
+        float s = std::clamp((p.z - spine[i][0]) / (spine[i + 1][0] - spine[i][0]), 0.0f, 1.0f);
+        centre = spine[i][1] + (spine[i + 1][1] - spine[i][1]) * s;
+        radius = spine[i][2] + (spine[i + 1][2] - spine[i][2]) * s;
+      }
+    float up = std::clamp((p.y - centre) / std::max(radius, 9.0f), -1.0f, 1.0f);
+    float narrow = 0.72f - 0.3f * std::clamp((up + 0.4f) / 1.4f, 0.0f, 1.0f);
+    // The head stays round over its crown, so the light's outline of it runs low on its sides.
+    narrow = std::max(narrow, 0.68f * std::clamp((-16 - p.z) / 24, 0.0f, 1.0f));
+    Vec3 q = {p.x / narrow, p.y, p.z};
+    float d = 1e30f;
+    for (int i = 0; i + 1 < 6; ++i)
+      d = smin(d,
+               sd_round_cone(q, {0, spine[i][1], spine[i][0]},
+                             {0, spine[i + 1][1], spine[i + 1][0]}, spine[i][2], spine[i + 1][2]),
+               13);
+    d *= narrow;
+    // Above its widest line the trunk is a roof of two flanks leaning in by about 40 degrees
+    // to a rounded ridge: turned up so, both flanks catch the high light, even the one on the
+    // side away from it, and the light's outline of the fish runs low along its sides.
+    // The head keeps its round crown and the chest its full breadth for the credits.
+    float head = 10 * std::clamp((-20 - p.z) / 20, 0.0f, 1.0f);
+    d = smax(d, (m.x - (centre + 0.45f * radius + 3 + head - p.y) * 1.6f) * 0.53f, 6);
+    // Behind the chest the belly narrows to a rounded keel, so the flanks that face away from
+    // the light stay low and short.
+    float chest = 40 * std::clamp((56 - p.z) / 24, 0.0f, 1.0f);
+    d = smax(d, (m.x - (p.y - centre + 0.95f * radius + chest) * 0.9f) * 0.74f, 6);
+    // The throat rises steeply into the chest: the insert's camera waits in front of it.
+    // Lower down the chest stands upright, facing that camera and the light that comes from
+    // behind it, so the credits lie on a broad, evenly lit face.
+    float throat = -(p.z + 2 + 0.4f * (p.y - 130)) / 1.08f;
+    float breast = (7 - 0.12f * (120 - p.y) - p.z) / 1.007f;
+    d = smax(d, smin(smin(throat, breast, 8), (176 - p.y) * 0.5f, 12), 10);
+    // Tail fin: two broad lobes fanning up and down from the stalk, forked at the back.
+    float tail = std::min(fin(p, 2.6f, 4, 162, 128, 218, 182, 172, 176),
+                          fin(p, 2.6f, 4, 156, 128, 98, 182, 146, 176));
+    tail = smin(tail, fin(p, 2.6f, 3, 162, 126, 176, 176, 146, 176), 6);
+    d = smin(d, tail, 5);
     // Mouth: a lip line across the snout.
-    d = smax(d, -sd_capsule(p, {-11, 181, -98}, {11, 181, -98}, 2.2f), 2.5f);
+    d = smax(d, -sd_capsule(p, {-8, 214, -104}, {8, 214, -104}, 2.0f), 2.2f);
     // Eyes: a round lens in a shallow socket.
-    d = smin(d, sd_sphere(m, {12, 208, -68}, 10), 3);
-    d = smax(d, -sd_sphere(m, {25.5f, 208, -70}, 5), 2);
-    // The gill cover's edge: an arc groove from the nape down the cheek. It stops above the
-    // throat: lower down it cuts the outline the insert's camera sees into a crumpled edge.
+    d = smin(d, sd_sphere(m, {10, 222, -76}, 8), 3);
+    d = smax(d, -sd_sphere(m, {20.5f, 222, -78}, 4.2f), 2);
+    // The gill cover's edge: an arc groove behind the eye, above the throat.
     d = smax(d,
-             -std::max({std::fabs(std::hypot(p.y - 192, p.z + 56) - 46) - 2.5f, 12 - m.x,
-                        (168 - p.y) * 0.5f}),
+             -std::max({std::fabs(std::hypot(p.y - 214, p.z + 76) - 38) - 2.2f, 10 - m.x,
+                        (186 - p.y) * 0.5f, (p.y - 228) * 0.5f, -(p.z + 56)}),
              3);
-    // Low dorsal fin far back where the back has dropped; anal fin under the stalk.
-    float along = std::clamp((p.z - 70) / 55, 0.0f, 1.0f);
-    float dorsal = std::max(
-        {p.y - 238 + 18 * along * along, 205 - p.y, 70 - p.z, p.z - 125 + 0.4f * (p.y - 205)});
-    d = smin(d, smax(dorsal, m.x - 3.2f, 1.5f), 5);
-    float anal = std::max({96 - p.y + 0.35f * (p.z - 96), p.y - 130, 96 - p.z, p.z - 134});
-    d = smin(d, smax(anal, m.x - 3.2f, 1.5f), 5);
-    // Paired fins: pelvic fins under the belly, pectoral fins behind the gills, swept back.
-    Vec3 pelvic = rotate_x(Vec3{m.x - 13, p.y - 96, p.z - 58}, 0.25f);
-    d = smin(d, sd_ellipsoid(pelvic, {0, 0, 14}, {3.2f, 7, 22}), 4);
-    // The pectoral fins sit well behind the chest, out of the insert's outline.
-    Vec3 side = rotate_x(Vec3{m.x - 20, p.y - 140, p.z - 40}, 0.6f);
-    d = smin(d, sd_ellipsoid(rotate_z(side, 0.35f), {0, 0, 18}, {3.4f, 10, 28}), 4);
+    // A dorsal fin along the falling back, swept towards the tail; the anal fin under the
+    // stalk.
+    d = smin(d, fin(p, 2.6f, 3, 174, -12, 200, 28, 138, 58), 6);
+    d = smin(d, fin(p, 2.6f, 3, 118, 70, 92, 116, 126, 108), 6);
+    // Paired fins: pelvic fins under the belly; the pectoral fins spread out and down behind
+    // the chest like a pair of wings, tilted so their faces catch the light.
+    // The pelvic pair hangs below the belly, splayed a little, so that from in front and
+    // below (the insert, the second visit's sideways track) the belly reads as a fish's.
+    Vec3 pelvic = rotate_z(Vec3{m.x - 12, p.y - 104, p.z - 32}, -0.8f);
+    d = smin(d, fin(pelvic, 2.8f, 3, 0, 0, -20, 30, -2, 38), 5);
+    Vec3 root = {m.x - 14, p.y - 122, p.z - 18};
+    Vec3 wing = {0.64f * root.x + 0.77f * root.y, 0.77f * root.x - 0.64f * root.y, root.z};
+    d = smin(d, fin(wing, 3.2f, 3, 0, 0, 10, 32, 2, 42), 5);
     return d;
   };
-  return polygonise_to_count(f, grow({{-30, 70, -110}, {30, 260, 190}}, 6), 5946, {}, 3);
+  return polygonise_to_count(f, grow({{-36, 70, -110}, {36, 260, 190}}, 6), 5946, {}, 3);
 }
 
 float pillar(Vec3 p, float x, float z, float height) {
