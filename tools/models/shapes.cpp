@@ -312,10 +312,10 @@ TriMesh cross_beams() {
   append_mesh(c, hewn_beam({30, kBack, kFront, 12, 12, -10, 10}, -85, 160.4f, upright_point));
   // The arms reach into the upright, so no seam opens where they meet it, and stand a little
   // behind its front, so the upright's facets run on unbroken. Their upper slope is broad and
-  // turned about 45 degrees up, halfway between the front camera and the light above it: under the
-  // shiny light and the mist's sphere map it is the brightest face the cross can show, a lit
-  // ledge along each arm over the narrow front strip and the shaded lower slope.
-  const BeamSection arm = {28, kBack + 3, kFront - 4, 12, 26, -14, 0};
+  // turned up by 31.7 degrees, halfway between the light and the front cameras' line of sight:
+  // those cameras look straight along -z, so under the shiny light it carries the highlight
+  // whole, a lit ledge along each arm over the narrow front strip and the shaded lower slope.
+  const BeamSection arm = {28, kBack + 3, kFront - 4, 12, 17.3f, -14, 0};
   append_mesh(c, hewn_beam(arm, -100, -12, arm_point));
   append_mesh(c, hewn_beam(arm, 12, 100, arm_point));
   return c;
