@@ -158,14 +158,19 @@ TriMesh pillars() {
 
 TriMesh mask() {
   constexpr float kBack = 0.45f;
+  constexpr float kWall = 0.1f;
   Field f = [](Vec3 p) {
-    // A broad face, cut off behind the ears; the flat cut is removed below.
+    // A broad face, cut off behind the ears, with a wall of its own: seen from behind, its
+    // hollow back mirrors the hall too, where a bare sheet would vanish under back-face culling
+    // and leave only its cut edge as a thin dotted outline.
     Vec3 q = {p.x / 1.3f, p.y, p.z};
-    return std::max(head(q, 0), p.z - kBack);
+    float outer = head(q, 0);
+    return std::max({outer, -(outer + kWall), p.z - kBack});
   };
-  PointTest back = [](Vec3 p) { return std::fabs(p.z - kBack) < 1e-3f; };
+  // A small opening in the cut rim under the chin, out of the cameras' view.
+  PointTest slot = [](Vec3 p) { return p.z > kBack - 0.04f && p.y < -0.35f; };
   return polygonise_to_count(f, grow({{-1.1f, -1.0f, -1.0f}, {1.1f, 1.1f, 0.5f}}, 0.05f), 11651,
-                             back, 3);
+                             slot, 3);
 }
 
 constexpr float kBustBottom = -3.0f;
@@ -186,7 +191,7 @@ TriMesh bust() {
     // A fat round tube, as thick as the neck, so that whichever way it sways it reads as a
     // stream of liquid metal rather than a wire; its outer edge gives the breadth and its top
     // stays at the crown's height.
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.2f;
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.3f;
     d = std::min(d, ring);
     return d;
   };
