@@ -158,14 +158,14 @@ TriMesh pillars() {
 
 TriMesh mask() {
   constexpr float kBack = 0.45f;
-  constexpr float kWall = 0.1f;
   Field f = [](Vec3 p) {
     // A broad face, cut off behind the ears, with a wall of its own: seen from behind, its
     // hollow back mirrors the hall too, where a bare sheet would vanish under back-face culling
-    // and leave only its cut edge as a thin dotted outline.
+    // and leave only its cut edge as a thin dotted outline. The hollow is one smooth bowl, so
+    // the wall never pinches off pockets under the nose and lips.
     Vec3 q = {p.x / 1.3f, p.y, p.z};
-    float outer = head(q, 0);
-    return std::max({outer, -(outer + kWall), p.z - kBack});
+    float hollow = sd_ellipsoid(q, {0, 0.2f, 0.12f}, {0.6f, 0.68f, 0.74f});
+    return smax(smax(head(q, 0), -hollow, 0.05f), p.z - kBack, 0.05f);
   };
   // A small opening in the cut rim under the chin, out of the cameras' view.
   PointTest slot = [](Vec3 p) { return p.z > kBack - 0.04f && p.y < -0.35f; };
