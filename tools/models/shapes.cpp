@@ -320,7 +320,7 @@ TriMesh cross_beams() {
   // turned up by 31.7 degrees, halfway between the light and the front cameras' line of sight:
   // those cameras look straight along -z, so under the shiny light it carries the highlight
   // whole, a lit ledge along each arm over the narrow front strip and the shaded lower slope.
-  const BeamSection arm = {28, kBack + 3, kFront - 4, 12, 17.3f, -14, 0};
+  const BeamSection arm = {28, kBack + 3, kFront - 4, 10, 6.2f, -20, 18};
   append_mesh(c, hewn_beam(arm, -100, -12, arm_point));
   append_mesh(c, hewn_beam(arm, 12, 100, arm_point));
   return c;
