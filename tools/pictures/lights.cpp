@@ -169,7 +169,7 @@ Image make_sumu() {
     float patch = 0.5f + 0.5f * fbm_tiled(u, v, 5, 3, 0.5f, 47u);
     float i = fall * (0.33f + 0.07f * ring) *
               (0.66f + 0.25f * cloud + 0.1f * wisp + 0.3f * patch) *
-              (0.62f + 0.28f * above);
+              (0.5f + 0.4f * above);
     return Vec3{1.0f, 0.86f, 0.66f} * i;
   });
   return im;
