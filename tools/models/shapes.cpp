@@ -314,13 +314,14 @@ TriMesh cross_beams() {
   TriMesh c;
   constexpr float kBack = -59.6f, kFront = 0.4f;
   append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 14)); // footing
-  append_mesh(c, hewn_beam({21, kBack, kFront, 9, 9, -7, 7}, -85, 160.4f, upright_point));
+  append_mesh(c, hewn_beam({30, kBack, kFront, 12, 12, -10, 10}, -85, 160.4f, upright_point));
   // The arms reach into the upright, so no seam opens where they meet it, and stand a little
   // behind its front, so the upright's facets run on unbroken. Their upper slope is a narrow
   // ledge turned up by 31.7 degrees, halfway between the light and the front cameras' line of
   // sight, where the mist's lighter lower half lands: a lit edge along each arm over a broad,
   // darker front, which reads as a solid beam where a wide pale slope read as a flat panel.
-  // Upright and arms are slim, so from behind the cross stands as a clean dark shape.
+  // The arms are slim; the upright keeps its breadth, since seen from behind it hides the
+  // strips that stream past its back and come and go as the ray source circles.
   const BeamSection arm = {20, kBack + 3, kFront - 4, 8, 6.2f, -13, 12};
   append_mesh(c, hewn_beam(arm, -100, -12, arm_point));
   append_mesh(c, hewn_beam(arm, 12, 100, arm_point));
