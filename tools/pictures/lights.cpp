@@ -167,9 +167,9 @@ Image make_sumu() {
     float fall = 1.0f - smoothstep(0.86f, 0.995f, p.r);
     float above = smoothstep(0.6f, -0.2f, p.y);
     float patch = 0.5f + 0.5f * fbm_tiled(u, v, 5, 3, 0.5f, 47u);
-    float i = fall * (0.33f + 0.07f * ring) *
-              (0.66f + 0.25f * cloud + 0.1f * wisp + 0.3f * patch) *
-              (0.5f + 0.4f * above);
+    float lobe = gauss(p.x * p.x + (p.y - 0.6f) * (p.y - 0.6f), 0.3f);
+    float i = fall * (0.33f + 0.07f * ring) * (0.66f + 0.25f * cloud + 0.1f * wisp + 0.3f * patch) *
+              (0.4f + 0.5f * above + 0.35f * lobe);
     return Vec3{1.0f, 0.86f, 0.66f} * i;
   });
   return im;
