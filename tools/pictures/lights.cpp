@@ -156,7 +156,9 @@ Image make_sumu() {
   // floors, ledges and the tops of the cross's arms take the light from above and the vault and
   // undersides fall darker, which gives the hall its depth. The middle, which the walls and the
   // beams facing the camera sample, is a lit plateau; a wide ring around it models edges and
-  // rounded sides and lets the silhouette's mist glow past the stone head's outline. The cross's
+  // rounded sides and lets the silhouette's mist glow past the stone head's outline. That mist
+  // pulses with the bass and shows the whole picture, so the upper half stays dark but for a soft
+  // lobe above the middle, which the cross's fronts sample from the high camera. The cross's
   // rays run down whole columns of it and stack where they fan out, which caps the ring.
   Image im = make_image(256, 256);
   fill(im, [](float u, float v) {
