@@ -171,7 +171,7 @@ Image make_sumu() {
     float patch = 0.5f + 0.5f * fbm_tiled(u, v, 5, 3, 0.5f, 47u);
     float lobe = gauss(p.x * p.x + (p.y - 0.6f) * (p.y - 0.6f), 0.3f);
     float i = fall * (0.33f + 0.07f * ring) * (0.66f + 0.25f * cloud + 0.1f * wisp + 0.3f * patch) *
-              (0.4f + 0.5f * above + 0.35f * lobe);
+              (0.3f + 0.6f * above + 0.2f * lobe);
     return Vec3{1.0f, 0.86f, 0.66f} * i;
   });
   return im;
