@@ -210,13 +210,18 @@ TriMesh pillars() {
 TriMesh mask() {
   constexpr float kBack = 0.45f;
   Field f = [](Vec3 p) {
-    // A broad face, cut off behind the ears; the flat cut is removed below.
+    // A broad face, cut off behind the ears, with a wall of its own: seen from behind, its
+    // hollow back mirrors the hall too, where a bare sheet would vanish under back-face culling
+    // and leave only its cut edge as a thin dotted outline. The hollow is one smooth bowl, so
+    // the wall never pinches off pockets under the nose and lips.
     Vec3 q = {p.x / 1.3f, p.y, p.z};
-    return std::max(head(q, 0), p.z - kBack);
+    float hollow = sd_ellipsoid(q, {0, 0.2f, 0.12f}, {0.6f, 0.68f, 0.74f});
+    return smax(smax(head(q, 0), -hollow, 0.05f), p.z - kBack, 0.05f);
   };
-  PointTest back = [](Vec3 p) { return std::fabs(p.z - kBack) < 1e-3f; };
+  // A small opening in the cut rim under the chin, out of the cameras' view.
+  PointTest slot = [](Vec3 p) { return p.z > kBack - 0.04f && p.y < -0.35f; };
   return polygonise_to_count(f, grow({{-1.1f, -1.0f, -1.0f}, {1.1f, 1.1f, 0.5f}}, 0.05f), 11651,
-                             back, 3);
+                             slot, 3);
 }
 
 constexpr float kBustBottom = -3.0f;
@@ -237,7 +242,7 @@ TriMesh bust() {
     // A fat round tube, as thick as the neck, so that whichever way it sways it reads as a
     // stream of liquid metal rather than a wire; its outer edge gives the breadth and its top
     // stays at the crown's height.
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.2f;
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.3f;
     d = std::min(d, ring);
     return d;
   };
@@ -362,11 +367,13 @@ TriMesh cross_beams() {
   append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 14)); // footing
   append_mesh(c, hewn_beam({30, kBack, kFront, 12, 12, -10, 10}, -85, 160.4f, upright_point));
   // The arms reach into the upright, so no seam opens where they meet it, and stand a little
-  // behind its front, so the upright's facets run on unbroken. Their upper slope is broad and
-  // turned about 45 degrees up, halfway between the front camera and the light above it: under the
-  // shiny light and the mist's sphere map it is the brightest face the cross can show, a lit
-  // ledge along each arm over the narrow front strip and the shaded lower slope.
-  const BeamSection arm = {28, kBack + 3, kFront - 4, 12, 26, -14, 0};
+  // behind its front, so the upright's facets run on unbroken. Their upper slope is a narrow
+  // ledge turned up by 31.7 degrees, halfway between the light and the front cameras' line of
+  // sight, where the mist's lighter lower half lands: a lit edge along each arm over a broad,
+  // darker front, which reads as a solid beam where a wide pale slope read as a flat panel.
+  // The arms are slim; the upright keeps its breadth, since seen from behind it hides the
+  // strips that stream past its back and come and go as the ray source circles.
+  const BeamSection arm = {20, kBack + 3, kFront - 4, 8, 6.2f, -13, 12};
   append_mesh(c, hewn_beam(arm, -100, -12, arm_point));
   append_mesh(c, hewn_beam(arm, 12, 100, arm_point));
   return c;

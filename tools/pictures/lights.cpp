@@ -230,21 +230,29 @@ Image make_pallo() {
 
 Image make_sumu() {
   // Seen through sphere-map coordinates from six capture views at once, so it must change
-  // slowly everywhere: a broad plateau with a gentle cloudiness and no steep ramps. Dimmer in
-  // the middle, which a wall of the hall facing the camera samples, and brighter in a wide ring,
-  // which edges and rounded sides sample: the cross's beams and the stone head read as modelled,
-  // and the silhouette's mist sprite glows past the head's outline for the rays to smear. The
-  // cross's rays run down whole columns of it and stack where they fan out, which caps the ring.
+  // slowly everywhere: a broad plateau with a gentle cloudiness and no steep ramps. A warm
+  // sandstone cream: the hall's walls are this picture alone, and a grey one leaves them dead.
+  // The lower half is what faces upwards (the picture is not flipped on upload), so it is lighter:
+  // floors, ledges and the tops of the cross's arms take the light from above and the vault and
+  // undersides fall darker, which gives the hall its depth. The middle, which the walls and the
+  // beams facing the camera sample, is a lit plateau; a wide ring around it models edges and
+  // rounded sides and lets the silhouette's mist glow past the stone head's outline. That mist
+  // pulses with the bass and shows the whole picture, so the upper half stays dark but for a soft
+  // lobe above the middle, which the cross's fronts sample from the high camera. The cross's
+  // rays run down whole columns of it and stack where they fan out, which caps the ring.
   Image im = make_image(256, 256);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
     float ring = smoothstep(0.15f, 0.65f, p.r);
-    float fall = 1.0f - smoothstep(0.8f, 0.99f, p.r);
-    float i = fall * (0.17f + 0.1f * ring) * (0.8f + 0.25f * cloud + 0.1f * wisp) +
-              0.12f * gauss(p.r * p.r, 0.2f);
-    return Vec3{1.0f, 0.94f, 0.84f} * i;
+    float fall = 1.0f - smoothstep(0.86f, 0.995f, p.r);
+    float above = smoothstep(0.6f, -0.2f, p.y);
+    float patch = 0.5f + 0.5f * fbm_tiled(u, v, 5, 3, 0.5f, 47u);
+    float lobe = gauss(p.x * p.x + (p.y - 0.6f) * (p.y - 0.6f), 0.3f);
+    float i = fall * (0.33f + 0.07f * ring) * (0.66f + 0.25f * cloud + 0.1f * wisp + 0.3f * patch) *
+              (0.3f + 0.6f * above + 0.2f * lobe);
+    return Vec3{1.0f, 0.86f, 0.66f} * i;
   });
   return im;
 }
