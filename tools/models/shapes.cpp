@@ -26,7 +26,7 @@ const ModelRecipe model_recipes[kModelCount] = {
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-150.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
-    {"paa", 1853, 3578, true, false, true, {{-26.0f, -32.0f, -32.0f}, {27.0f, 39.0f, 43.0f}}},
+    {"paa", 1853, 3578, true, false, true, {{-28.0f, -33.0f, -32.0f}, {29.5f, 35.5f, 43.0f}}},
     {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
 };
 
@@ -440,42 +440,55 @@ TriMesh stones() {
 }
 
 TriMesh textured_head() {
-  Field f = [](Vec3 p) {
-    // A king's head in a flared headcloth, tilted back on its neck and gazing up towards the
-    // light, on a low base. The cameras come close to the front of the model's box: only the
-    // base reaches forward there, below their view, so the face stands far enough back that
-    // the whole head shows with the sky around it.
-    constexpr Vec3 kNeck = {0, -0.55f, 0.15f};
-    constexpr float kTilt = 0.45f;
-    Vec3 h = rotate_x(p - kNeck, -kTilt) + kNeck;
+  // A king's head in profile, facing +x and lifted towards the light, in a headcloth whose
+  // lappets fall behind the jaw, with the plaited beard under the chin, on a bust whose
+  // shoulders run along z. The cameras look along +z from in front of the box and swing from
+  // side to side: seen from there the outline against the sky is the profile (brow, nose,
+  // lips, chin, beard, the headcloth's dome and its tail), and the side that faces them leans
+  // back, so the high light falls on it. The head stands at the back of the box; only the near
+  // shoulder reaches forward, under the cameras' view.
+  constexpr float kScale = 19.0f;      // world units to one unit of the head's own design
+  constexpr Vec3 kCentre = {4, 6, 26}; // where the head's own origin sits
+  constexpr float kLift = 0.22f;       // the face turned up from level
+  constexpr float kLean = 0.42f;       // the head leaning back, away from the cameras
+  Field f = [=](Vec3 p) {
+    // Into the head's own frame: facing -z, chin near y = -0.9, crown near 1.05.
+    Vec3 h = rotate_y(rotate_z(rotate_x(p - kCentre, -kLean), -kLift), kPi / 2) * (1 / kScale);
     Vec3 m = {std::fabs(h.x), h.y, h.z};
     float plain = sd_ellipsoid(h, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
     plain = smin(plain, sd_ellipsoid(h, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.75f * head(h, 0) + 0.25f * plain;
-    // Seen from 25 units and more, the face reads by its large forms: a heavy brow over the
-    // sockets (in its shadow under the high light), a straight nose, full lips and chin.
-    d = smin(d, sd_capsule(h, {-0.32f, 0.17f, -0.6f}, {0.32f, 0.17f, -0.6f}, 0.1f), 0.1f);
-    d = smin(d, sd_round_cone(h, {0, 0.12f, -0.74f}, {0, -0.25f, -0.94f}, 0.07f, 0.1f), 0.06f);
-    d = smin(d, sd_ellipsoid(h, {0, -0.5f, -0.72f}, {0.19f, 0.1f, 0.075f}), 0.06f);
-    d = smax(d, -sd_capsule(h, {-0.16f, -0.5f, -0.84f}, {0.16f, -0.5f, -0.84f}, 0.025f), 0.03f);
-    d = smin(d, sd_sphere(h, {0, -0.74f, -0.55f}, 0.16f), 0.1f);
-    // The headcloth: a cap over the skull down to a band across the brow, and behind the
-    // cheeks a block that flares out towards the shoulders.
-    float cap = sd_ellipsoid(h, {0, 0.3f, 0.1f}, {0.78f, 0.86f, 0.94f});
-    cap = smax(cap, -(h.y - 0.36f + 0.25f * (h.z + 0.7f)), 0.06f);
-    float along = std::clamp((0.4f - h.y) / 1.5f, 0.0f, 1.0f);
-    float flare = sd_round_box(Vec3{m.x, h.y, h.z}, {0, -0.35f, 0.2f},
-                               {0.76f + 0.3f * along, 0.8f, 0.42f}, 0.12f);
-    d = smin(d, smin(cap, flare, 0.15f), 0.1f);
-    d = smin(d, sd_round_cone(p, {0, -0.5f, 0.2f}, {0, -1.3f, 0.25f}, 0.42f, 0.5f), 0.15f);
-    // A broad collar lying on the chest, reaching forward under the chin; flat underneath.
-    d = smin(d, sd_ellipsoid(p, {0, -1.45f, -0.6f}, {0.8f, 0.16f, 0.95f}), 0.15f);
-    return smax(d, -(p.y + 1.45f), 0.04f);
+    float d = 0.7f * head(h, 0) + 0.3f * plain;
+    // The features are drawn large, for their outline: a heavy brow, a long straight nose,
+    // full lips and a firm chin.
+    d = smin(d, sd_capsule(h, {-0.3f, 0.2f, -0.62f}, {0.3f, 0.2f, -0.62f}, 0.11f), 0.1f);
+    d = smin(d, sd_round_cone(h, {0, 0.16f, -0.78f}, {0, -0.26f, -1.06f}, 0.08f, 0.13f), 0.05f);
+    d = smin(d, sd_ellipsoid(h, {0, -0.44f, -0.76f}, {0.17f, 0.07f, 0.08f}), 0.05f);
+    d = smin(d, sd_ellipsoid(h, {0, -0.6f, -0.72f}, {0.15f, 0.07f, 0.08f}), 0.05f);
+    d = smax(d, -sd_capsule(h, {-0.16f, -0.52f, -0.85f}, {0.16f, -0.52f, -0.85f}, 0.025f), 0.03f);
+    d = smin(d, sd_sphere(h, {0, -0.8f, -0.6f}, 0.15f), 0.1f);
+    // The plaited beard: a straight block hanging from the chin, its end squared off.
+    float beard = sd_round_box(rotate_x(h - Vec3{0, -1.08f, -0.5f}, 0.05f), {0, 0, 0},
+                               {0.14f, 0.26f, 0.13f}, 0.05f);
+    d = smin(d, beard, 0.08f);
+    // The headcloth: a cap over the skull down to a band across the brow ...
+    float cap = sd_ellipsoid(h, {0, 0.32f, 0.12f}, {0.8f, 0.86f, 0.96f});
+    cap = smax(cap, -(h.y - 0.38f + 0.3f * (h.z + 0.66f)), 0.05f);
+    // ... its lappets falling behind the jaw to the chest, flaring out as they fall ...
+    float fall = std::clamp((0.3f - h.y) / 1.5f, 0.0f, 1.0f);
+    float lappet = sd_round_box(Vec3{m.x - (0.7f + 0.14f * fall), h.y, h.z + 0.08f * fall},
+                                {0, -0.5f, 0.34f}, {0.12f, 0.9f, 0.2f + 0.08f * fall}, 0.08f);
+    // ... and behind, gathered into a tail that hangs down the back of the neck.
+    float tail = sd_round_cone(h, {0, 0.2f, 0.55f}, {0, -1.1f, 0.72f}, 0.62f, 0.22f);
+    d = smin(d, smin(smin(cap, lappet, 0.2f), tail, 0.25f), 0.08f);
+    d = smin(d, sd_round_cone(h, {0, -0.4f, 0.15f}, {0, -1.6f, 0.3f}, 0.36f, 0.5f), 0.15f);
+    float head_part = d * kScale;
+    // The bust in world units: shoulders running along z, a broad collar on them.
+    float bust = sd_ellipsoid(p, {0, -30, 6}, {28, 7, 38});
+    bust = smin(bust, sd_ellipsoid(p, {2, -18, 14}, {13, 4, 19}), 3);
+    d = smin(head_part, bust, 4);
+    return smax(d, -(p.y + 33), 1);
   };
-  // A tenth over the usual count, polygonised at about that count and not simplified further:
-  // the softened sockets would lose their triangles first and light in broad straight patches.
-  TriMesh mesh = polygonise_to_count(f, grow({{-1.3f, -1.6f, -1.7f}, {1.3f, 1.6f, 1.4f}}, 0.1f),
-                                     3900, {}, 3, 1);
+  TriMesh mesh = polygonise_to_count(f, {{-45, -34, -48}, {45, 60, 60}}, 3900, {}, 3);
   relax(mesh, f, 3);
   return mesh;
 }
@@ -538,8 +551,11 @@ void wrap_tex_coords(TriMesh &mesh) {
   float cx = 0.5f * (b.lo.x + b.hi.x), cz = 0.5f * (b.lo.z + b.hi.z);
   mesh.uvs.clear();
   for (Vec3 p : mesh.positions) {
-    float angle = std::atan2(p.x - cx, -(p.z - cz));
-    float u = std::clamp(angle / (2 * kPi) + 0.5f, 0.0f, 1.0f);
+    // The cameras see the -z side: it takes 0.1..0.9 of u, so the sliding picture crosses it
+    // slowly, and the back, never seen, takes the rest.
+    float t = std::atan2(p.x - cx, -(p.z - cz)) / kPi; // -1..1, 0 towards the cameras
+    float front = std::fabs(t) < 0.5f ? 0.8f * std::fabs(t) : 0.4f + 0.2f * (std::fabs(t) - 0.5f);
+    float u = std::clamp(0.5f + std::copysign(front, t), 0.0f, 1.0f);
     float v = std::clamp(0.99f * (p.y - b.lo.y) / (b.hi.y - b.lo.y), 0.0f, 0.99f);
     mesh.uvs.push_back({u, v});
   }
