@@ -439,53 +439,79 @@ TriMesh stones() {
   return polygonise_to_count(f, grow({{-150, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
 }
 
+// Signed distance to a closed polygon in the plane (negative inside), corners in order.
+template <size_t N> float sd_polygon(float x, float y, const float (&c)[N][2]) {
+  float d = 1e9f, s = 1;
+  for (size_t i = 0, j = N - 1; i < N; j = i, ++i) {
+    float ex = c[j][0] - c[i][0], ey = c[j][1] - c[i][1];
+    float wx = x - c[i][0], wy = y - c[i][1];
+    float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+    float bx = wx - ex * t, by = wy - ey * t;
+    d = std::min(d, bx * bx + by * by);
+    bool a = y >= c[i][1], b = y<c[j][1], e = ex * wy> ey * wx;
+    if ((a && b && e) || (!a && !b && !e))
+      s = -s;
+  }
+  return s * std::sqrt(d);
+}
+
+// The face as seen from the side, in the head's own frame (z forward to -z, then y): brow,
+// the root of the nose, its tip and base, the lips, the fold under them, the chin and the jaw.
+const float kProfile[][2] = {{0.05f, 0.62f},   {-0.72f, 0.6f},   {-0.8f, 0.32f},   {-0.82f, 0.2f},
+                             {-0.76f, 0.1f},   {-0.86f, -0.06f}, {-0.99f, -0.25f}, {-0.97f, -0.31f},
+                             {-0.9f, -0.36f},  {-0.91f, -0.44f}, {-0.87f, -0.5f},  {-0.89f, -0.56f},
+                             {-0.85f, -0.63f}, {-0.81f, -0.67f}, {-0.86f, -0.8f},  {-0.78f, -0.92f},
+                             {-0.5f, -0.96f},  {-0.2f, -0.82f},  {0.05f, -0.6f}};
+
+// The upright axis of the head in the model's box, which its picture wraps round.
+constexpr Vec3 kHeadAxis = {-8, 0, 27};
+// Where the neck rises from the shoulders, and the share of v the shoulders take: the picture
+// repeats twice over v, and the lowest eighth of it has no openings.
+constexpr float kNeckFoot = -21.0f, kShoulderV = 0.06f;
+
 TriMesh textured_head() {
-  // A king's head in profile, facing +x and lifted towards the light, in a headcloth whose
-  // lappets fall behind the jaw, with the plaited beard under the chin, on a bust whose
-  // shoulders run along z. The cameras look along +z from in front of the box and swing from
-  // side to side: seen from there the outline against the sky is the profile (brow, nose,
-  // lips, chin, beard, the headcloth's dome and its tail), and the side that faces them leans
+  // A king's head in profile, facing +x and lifted a little towards the light, in a headcloth
+  // whose lappets fall behind the jaw, on the shoulders
+  // of a bust that run along z. The cameras look along +z from in front of the box and swing
+  // from side to side: seen from there the outline against the sky is the profile (brow, nose,
+  // lips, chin, the headcloth's dome and its tail), and the side that faces them leans
   // back, so the high light falls on it. The head stands at the back of the box; only the near
   // shoulder reaches forward, under the cameras' view.
-  constexpr float kScale = 19.0f;      // world units to one unit of the head's own design
-  constexpr Vec3 kCentre = {4, 6, 26}; // where the head's own origin sits
-  constexpr float kLift = 0.22f;       // the face turned up from level
-  constexpr float kLean = 0.42f;       // the head leaning back, away from the cameras
+  constexpr float kScale = 20.0f;       // world units to one unit of the head's own design
+  constexpr Vec3 kCentre = {-6, 3, 26}; // where the head's own origin sits
+  constexpr float kLift = 0.2f;         // the face turned up from level
+  constexpr float kLean = 0.42f;        // the head leaning back, away from the cameras
   Field f = [=](Vec3 p) {
     // Into the head's own frame: facing -z, chin near y = -0.9, crown near 1.05.
     Vec3 h = rotate_y(rotate_z(rotate_x(p - kCentre, -kLean), -kLift), kPi / 2) * (1 / kScale);
     Vec3 m = {std::fabs(h.x), h.y, h.z};
-    float plain = sd_ellipsoid(h, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
-    plain = smin(plain, sd_ellipsoid(h, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.7f * head(h, 0) + 0.3f * plain;
-    // The features are drawn large, for their outline: a heavy brow, a long straight nose,
-    // full lips and a firm chin.
-    d = smin(d, sd_capsule(h, {-0.3f, 0.2f, -0.62f}, {0.3f, 0.2f, -0.62f}, 0.11f), 0.1f);
-    d = smin(d, sd_round_cone(h, {0, 0.16f, -0.78f}, {0, -0.26f, -1.06f}, 0.08f, 0.13f), 0.05f);
-    d = smin(d, sd_ellipsoid(h, {0, -0.44f, -0.76f}, {0.17f, 0.07f, 0.08f}), 0.05f);
-    d = smin(d, sd_ellipsoid(h, {0, -0.6f, -0.72f}, {0.15f, 0.07f, 0.08f}), 0.05f);
-    d = smax(d, -sd_capsule(h, {-0.16f, -0.52f, -0.85f}, {0.16f, -0.52f, -0.85f}, 0.025f), 0.03f);
-    d = smin(d, sd_sphere(h, {0, -0.8f, -0.6f}, 0.15f), 0.1f);
-    // The plaited beard: a straight block hanging from the chin, its end squared off.
-    float beard = sd_round_box(rotate_x(h - Vec3{0, -1.08f, -0.5f}, 0.05f), {0, 0, 0},
-                               {0.14f, 0.26f, 0.13f}, 0.05f);
-    d = smin(d, beard, 0.08f);
-    // The headcloth: a cap over the skull down to a band across the brow ...
-    float cap = sd_ellipsoid(h, {0, 0.32f, 0.12f}, {0.8f, 0.86f, 0.96f});
-    cap = smax(cap, -(h.y - 0.38f + 0.3f * (h.z + 0.66f)), 0.05f);
-    // ... its lappets falling behind the jaw to the chest, flaring out as they fall ...
-    float fall = std::clamp((0.3f - h.y) / 1.5f, 0.0f, 1.0f);
-    float lappet = sd_round_box(Vec3{m.x - (0.7f + 0.14f * fall), h.y, h.z + 0.08f * fall},
-                                {0, -0.5f, 0.34f}, {0.12f, 0.9f, 0.2f + 0.08f * fall}, 0.08f);
+    // The face: the side view drawn exactly, cut from a rounded mass that narrows towards its
+    // front, so that the nose is a ridge and the cheeks round into the skull.
+    float face = sd_polygon(h.z, h.y, kProfile);
+    float taper = m.x - (0.5f - 0.6f * std::max(0.0f, -h.z - 0.45f));
+    face = smax(face, smax(sd_ellipsoid(h, {0, -0.15f, -0.4f}, {0.5f, 0.95f, 0.78f}), taper, 0.1f),
+                0.05f);
+    float skull = sd_ellipsoid(h, {0, 0.25f, 0.15f}, {0.68f, 0.8f, 0.78f});
+    skull = smin(skull, sd_ellipsoid(h, {0, -0.4f, -0.05f}, {0.46f, 0.5f, 0.5f}), 0.3f);
+    float d = smin(skull, face, 0.1f);
+    // Under the brow the eye sits in a soft hollow, shaded from the high light.
+    d = smax(d, -sd_sphere(m, {0.3f, 0.06f, -0.78f}, 0.12f), 0.08f);
+    // The headcloth: a cap over the skull down to a band across the brow, ...
+    float cap = sd_ellipsoid(h, {0, 0.34f, 0.1f}, {0.78f, 0.82f, 0.96f});
+    cap = smax(cap, -(h.y - 0.44f + 0.35f * (h.z + 0.66f)), 0.04f);
+    // ... its lappets falling behind the cheek to the chest, flaring forward as they fall ...
+    float fall = std::clamp((0.3f - h.y) / 1.6f, 0.0f, 1.0f);
+    float lappet = sd_round_box(Vec3{m.x - (0.66f + 0.08f * fall), h.y, h.z + 0.1f * fall},
+                                {0, -0.5f, 0.22f}, {0.1f, 0.9f, 0.26f}, 0.06f);
     // ... and behind, gathered into a tail that hangs down the back of the neck.
-    float tail = sd_round_cone(h, {0, 0.2f, 0.55f}, {0, -1.1f, 0.72f}, 0.62f, 0.22f);
-    d = smin(d, smin(smin(cap, lappet, 0.2f), tail, 0.25f), 0.08f);
-    d = smin(d, sd_round_cone(h, {0, -0.4f, 0.15f}, {0, -1.6f, 0.3f}, 0.36f, 0.5f), 0.15f);
+    float tail = sd_round_cone(h, {0, 0.25f, 0.45f}, {0, -1.2f, 0.62f}, 0.62f, 0.2f);
+    d = smin(d, smin(smin(cap, lappet, 0.15f), tail, 0.25f), 0.06f);
+    d = smin(d, sd_round_cone(h, {0, -0.4f, 0.1f}, {0, -1.7f, 0.3f}, 0.34f, 0.48f), 0.12f);
     float head_part = d * kScale;
-    // The bust in world units: shoulders running along z, a broad collar on them.
-    float bust = sd_ellipsoid(p, {0, -30, 6}, {28, 7, 38});
-    bust = smin(bust, sd_ellipsoid(p, {2, -18, 14}, {13, 4, 19}), 3);
-    d = smin(head_part, bust, 4);
+    // The bust in world units: low shoulders running along z, a thin broad collar on them.
+    float bust = sd_ellipsoid(p, {0, -31, 6}, {28, 6, 38});
+    bust = smin(bust, sd_ellipsoid(p, {1, -24, 16}, {15, 2.5f, 21}), 3);
+    d = smin(head_part, bust, 3);
     return smax(d, -(p.y + 33), 1);
   };
   TriMesh mesh = polygonise_to_count(f, {{-45, -34, -48}, {45, 60, 60}}, 3900, {}, 3);
@@ -548,15 +574,28 @@ TriMesh hall() {
 // u around the vertical axis (the seam at the back), v up the head, v below 0.99.
 void wrap_tex_coords(TriMesh &mesh) {
   Box b = bounds_of(mesh);
-  float cx = 0.5f * (b.lo.x + b.hi.x), cz = 0.5f * (b.lo.z + b.hi.z);
+  // Round the head's own upright axis, which stands at the back of the box.
+  const float cx = kHeadAxis.x, cz = kHeadAxis.z;
   mesh.uvs.clear();
   for (Vec3 p : mesh.positions) {
-    // The cameras see the -z side: it takes 0.1..0.9 of u, so the sliding picture crosses it
-    // slowly, and the back, never seen, takes the rest.
+    // The cameras see the -z side, the profile at its edge: it takes 0.1..0.9 of u, so the
+    // sliding picture crosses it slowly, and the back, never seen, takes the rest.
     float t = std::atan2(p.x - cx, -(p.z - cz)) / kPi; // -1..1, 0 towards the cameras
-    float front = std::fabs(t) < 0.5f ? 0.8f * std::fabs(t) : 0.4f + 0.2f * (std::fabs(t) - 0.5f);
+    float front =
+        std::fabs(t) < 0.6f ? 0.4f / 0.6f * std::fabs(t) : 0.4f + 0.25f * (std::fabs(t) - 0.6f);
     float u = std::clamp(0.5f + std::copysign(front, t), 0.0f, 1.0f);
-    float v = std::clamp(0.99f * (p.y - b.lo.y) / (b.hi.y - b.lo.y), 0.0f, 0.99f);
+    // v climbs with the height. The shoulders take the bottom of v, a band of the picture
+    // that has no openings (their level tops would stretch an opening into a broad patch),
+    // and there v climbs towards the axis too, so those tops do not smear it into streaks.
+    float v;
+    if (p.y < kNeckFoot) {
+      float s = (p.y - b.lo.y) / (kNeckFoot - b.lo.y);
+      float inward = std::max(0.0f, 1.0f - std::hypot(p.x - cx, p.z - cz) / 60.0f);
+      v = kShoulderV * (s + (1 - s) * inward);
+    } else {
+      v = kShoulderV + (0.99f - kShoulderV) * (p.y - kNeckFoot) / (b.hi.y - kNeckFoot);
+    }
+    v = std::clamp(v, 0.0f, 0.99f);
     mesh.uvs.push_back({u, v});
   }
 }
