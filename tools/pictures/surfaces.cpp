@@ -52,9 +52,8 @@ float grain(float u, float v, int size, uint32_t seed) {
 }
 
 // Openings of the stone: long fissures along the bedding, which run the way the picture
-// slides across the head, so that they glide along themselves, and a few round holes. On the
-// head a width of the picture is about a third of its height, so in the picture a round hole
-// is an ellipse about three times as wide as it is tall. 1 where the surface is open.
+// slides across the head, so that they glide along themselves, and a few lens-shaped holes,
+// wider than tall. 1 where the surface is open.
 float stone_openness(float u, float v) {
   constexpr int kRows = 8, kSlots = 2;
   float open = 0;
@@ -62,7 +61,7 @@ float stone_openness(float u, float v) {
   for (int j = row - 1; j <= row + 1; ++j) {
     int jj = (j + kRows) % kRows;
     if (jj == 0)
-      continue; // the bottom row stays whole: the head's shoulders are mapped onto it
+      continue; // the bottom row stays whole: the head's collar is mapped onto it
     for (int i = 0; i < kSlots; ++i) {
       float kind = hash01(i, jj, 0, 67u);
       if (kind > 0.3f)
