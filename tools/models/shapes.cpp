@@ -533,6 +533,12 @@ TriMesh stones() {
   return polygonise_to_count(f, grow({{-150, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
 }
 
+// The upright axis the picture wraps round: the middle of the model's box.
+constexpr Vec3 kWrapAxis = {0.5f, 0, 5.5f};
+// Where the neck rises from the collar, and the share of v the collar takes: the picture
+// repeats twice over v, and the lowest eighth of it has no openings.
+constexpr float kNeckFoot = -26.0f, kCollarV = 0.06f;
+
 TriMesh textured_head() {
   Field f = [](Vec3 p) {
     // A king's head in a flared headcloth, tilted back on its neck and gazing up towards the
@@ -629,12 +635,27 @@ TriMesh hall() {
 // u around the vertical axis (the seam at the back), v up the head, v below 0.99.
 void wrap_tex_coords(TriMesh &mesh) {
   Box b = bounds_of(mesh);
-  float cx = 0.5f * (b.lo.x + b.hi.x), cz = 0.5f * (b.lo.z + b.hi.z);
+  const float cx = kWrapAxis.x, cz = kWrapAxis.z;
   mesh.uvs.clear();
   for (Vec3 p : mesh.positions) {
-    float angle = std::atan2(p.x - cx, -(p.z - cz));
-    float u = std::clamp(angle / (2 * kPi) + 0.5f, 0.0f, 1.0f);
-    float v = std::clamp(0.99f * (p.y - b.lo.y) / (b.hi.y - b.lo.y), 0.0f, 0.99f);
+    // The cameras see the -z side: it takes 0.1..0.9 of u, so the sliding picture crosses it
+    // slowly, and the back, never seen, takes the rest.
+    float t = std::atan2(p.x - cx, -(p.z - cz)) / kPi; // -1..1, 0 towards the cameras
+    float front =
+        std::fabs(t) < 0.6f ? 0.4f / 0.6f * std::fabs(t) : 0.4f + 0.25f * (std::fabs(t) - 0.6f);
+    float u = std::clamp(0.5f + std::copysign(front, t), 0.0f, 1.0f);
+    // v climbs with the height. The collar takes the bottom of v, a band of the picture that
+    // has no openings (its level top would stretch an opening into a broad patch), and there
+    // v climbs towards the axis too, so that top does not smear the picture into streaks.
+    float v;
+    if (p.y < kNeckFoot) {
+      float s = (p.y - b.lo.y) / (kNeckFoot - b.lo.y);
+      float inward = std::max(0.0f, 1.0f - std::hypot(p.x - cx, p.z - cz) / 60.0f);
+      v = kCollarV * (s + (1 - s) * inward);
+    } else {
+      v = kCollarV + (0.99f - kCollarV) * (p.y - kNeckFoot) / (b.hi.y - kNeckFoot);
+    }
+    v = std::clamp(v, 0.0f, 0.99f);
     mesh.uvs.push_back({u, v});
   }
 }
