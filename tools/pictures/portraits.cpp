@@ -259,8 +259,10 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   d = smax(d, -sd_sphere(q - Vec3{0.205f, -0.515f, 0.71f}, 0.025f), 0.03f);
   // The soft fold from the nose's wing down past the corner of the mouth.
   d = smax(d, -sd_capsule(q, {0.12f, -0.29f, 0.755f}, {0.235f, -0.56f, 0.665f}, 0.006f), 0.045f);
-  Vec3 e = rot_x(q - Vec3{0.6f, -0.04f, -0.12f}, 0.25f);
-  float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
+  // The ear behind the jaw's branch, half-way back along the head, from the brow's height down
+  // to the nose's base.
+  Vec3 e = rot_x(q - Vec3{0.6f, -0.06f, -0.21f}, 0.25f);
+  float ear = sd_ellipsoid(e, {0.08f, 0.225f, 0.13f});
   ear = smax(ear, -sd_ellipsoid(e - Vec3{0.095f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.03f);
   d = smin(d, ear, 0.04f);
   d = smin(d, neck, 0.14f);
@@ -414,46 +416,52 @@ Image make_kiss() {
     // lid, the lid's edge dark with lashes that flick out past the front.
     bool eye = false;
     if (part == KissPart::skin && e.x > 0.0f) {
-      float t = (e.z + 0.055f) / 0.14f; // 0 at the outer corner, 1 at the front
-      float centre = -0.004f + 0.012f * t;
-      // Seen from the side the opening is a wedge: narrow at the outer corner, widest over the
-      // cornea at the front, where it rounds off quickly instead of closing to a point.
-      float open = 0.034f * std::pow(clamp01(t), 0.55f) * std::sqrt(smoothstep(1.02f, 0.84f, t));
+      float t = (e.z + 0.06f) / 0.15f; // 0 at the outer corner, 1 at the front
+      float centre = -0.006f + 0.014f * t;
       float dy = e.y - centre;
+      // Seen from the side the opening is a wedge closing to the outer corner: the upper lid a
+      // full arc that peaks over the cornea and turns down into the front, the lower lid
+      // nearly straight, and the front edge the cornea's bulge, convex towards the nose.
+      float tc = clamp01(t);
+      float upper = 0.04f * std::pow(tc, 0.7f) * (1.0f - 0.45f * std::pow(tc, 6.0f));
+      float lower = 0.024f * std::pow(tc, 0.9f);
+      float front = 1.0f - 90.0f * dy * dy;
+      float open_side = dy > 0.0f ? upper : lower;
       // Soft-edged masks, about a texel wide, so the small shapes stay smooth.
-      float inside = smoothstep(open + 0.003f, open - 0.003f, std::fabs(dy)) *
-                     smoothstep(-0.02f, 0.02f, t) * smoothstep(1.02f, 0.97f, t);
+      float inside = smoothstep(open_side + 0.003f, open_side - 0.003f, std::fabs(dy)) *
+                     smoothstep(-0.02f, 0.04f, t) * smoothstep(front + 0.02f, front - 0.02f, t);
       if (inside > 0.0f) {
         eye = inside > 0.5f;
-        Vec3 white = Vec3{0.58f, 0.48f, 0.44f} * (0.35f + 0.45f * smoothstep(0.1f, 0.7f, t));
+        Vec3 white = Vec3{0.6f, 0.5f, 0.46f} * (0.3f + 0.45f * smoothstep(0.1f, 0.75f, t));
         Vec3 iris_colour = his ? Vec3{0.3f, 0.17f, 0.08f} : Vec3{0.24f, 0.3f, 0.19f};
-        float iz = (e.z - 0.058f) / 0.024f, iy = (e.y - centre + 0.004f) / 0.04f;
+        // The iris turned edge-on: a narrow dark sliver just behind the cornea's front.
+        float iz = (e.z - 0.072f) / 0.016f, iy = (dy + 0.002f) / 0.034f;
         float ir = std::sqrt(iz * iz + iy * iy);
-        Vec3 iris = iris_colour * (0.6f + 0.5f * smoothstep(1.0f, 0.3f, ir));
-        Vec3 white_iris = mix(white, iris, smoothstep(1.05f, 0.9f, ir));
-        float pz = (e.z - 0.066f) / 0.01f, py = (e.y - centre + 0.004f) / 0.018f;
+        Vec3 iris = iris_colour * (0.55f + 0.5f * smoothstep(1.0f, 0.3f, ir));
+        Vec3 white_iris = mix(white, iris, smoothstep(1.05f, 0.85f, ir));
+        float pz = (e.z - 0.078f) / 0.007f, py = (dy + 0.002f) / 0.016f;
         white_iris = mix(white_iris, Vec3{0.02f, 0.015f, 0.012f},
-                         smoothstep(1.1f, 0.8f, std::sqrt(pz * pz + py * py)));
+                         0.85f * smoothstep(1.1f, 0.7f, std::sqrt(pz * pz + py * py)));
         // The upper lid shades the top of the eye.
-        white_iris = white_iris * (0.35f + 0.65f * smoothstep(open, open - 0.04f, dy));
+        white_iris = white_iris * (0.3f + 0.7f * smoothstep(upper, upper - 0.035f, dy));
         albedo = mix(albedo, white_iris, inside);
       }
-      // The lid's edge and its lashes, heavier towards the front and curling up past it.
-      float lash_line = smoothstep(0.011f, 0.003f, std::fabs(dy - open - 0.004f)) *
-                        smoothstep(0.05f, 0.25f, t) * smoothstep(1.12f, 1.0f, t);
-      float flick_t = (t - 0.88f) / 0.26f;
-      float flick =
-          smoothstep(0.009f, 0.003f,
-                     std::fabs(dy - 0.032f - 0.04f * clamp01(flick_t) * clamp01(flick_t))) *
-          smoothstep(0.0f, 0.15f, flick_t) * smoothstep(1.1f, 0.75f, flick_t);
-      float lower_line = smoothstep(0.004f, 0.001f, std::fabs(dy + open + 0.002f)) *
-                         smoothstep(0.2f, 0.5f, t) * smoothstep(1.0f, 0.9f, t);
-      albedo = mix(albedo, hair_colour * 0.45f, clamp01(0.9f * std::max(lash_line, flick)));
-      albedo = albedo * (1.0f - 0.3f * lower_line);
-      // The crease of the upper lid.
-      float crease = std::exp(-std::pow((dy - open - 0.028f + 0.01f * t) / 0.007f, 2.0f)) *
-                     smoothstep(0.0f, 0.2f, t) * smoothstep(1.05f, 0.8f, t);
-      albedo = albedo * (1.0f - 0.3f * crease);
+      // The upper lid's edge, dark with lashes, heavier towards the front, where they sweep
+      // forward and up past the cornea.
+      float lash_line = smoothstep(0.012f, 0.003f, std::fabs(dy - upper - 0.004f)) *
+                        smoothstep(0.05f, 0.3f, t) * smoothstep(front + 0.1f, front, t);
+      float flick_t = (t - 0.86f) / 0.28f;
+      float flick = smoothstep(0.01f, 0.003f,
+                               std::fabs(dy - 0.03f - 0.045f * clamp01(flick_t) * clamp01(flick_t))) *
+                    smoothstep(0.0f, 0.15f, flick_t) * smoothstep(1.1f, 0.75f, flick_t);
+      float lower_line = smoothstep(0.005f, 0.001f, std::fabs(dy + lower + 0.002f)) *
+                         smoothstep(0.2f, 0.5f, t) * smoothstep(front + 0.02f, front - 0.1f, t);
+      albedo = mix(albedo, hair_colour * 0.4f, clamp01(0.95f * std::max(lash_line, flick)));
+      albedo = albedo * (1.0f - 0.35f * lower_line);
+      // The upper lid swells over the eye up to its crease under the brow.
+      float crease = std::exp(-std::pow((dy - upper - 0.03f) / 0.008f, 2.0f)) *
+                     smoothstep(0.0f, 0.25f, t) * smoothstep(1.05f, 0.8f, t);
+      albedo = albedo * (1.0f - 0.35f * crease);
       // The socket: the lid sits in a soft hollow under the brow, deeper above the eye and
       // towards the nose, so the eye is set into the face rather than painted on it.
       float sz = (e.z - 0.02f) / 0.15f, sy = (e.y - 0.035f) / 0.09f;
@@ -519,7 +527,7 @@ Image make_kiss() {
           rim_light * (0.04f * sheen(normalize(to_kicker - rd), 20.0f) * ao);
     }
     if (eye) { // the wet eye catches the lamp in one small point on the cornea
-      float sz = (e.z - 0.062f) / 0.007f, sy = (e.y - 0.012f) / 0.007f;
+      float sz = (e.z - 0.079f) / 0.006f, sy = (e.y - 0.016f) / 0.007f;
       c = mix(c, Vec3{0.86f, 0.8f, 0.72f}, smoothstep(1.0f, 0.5f, std::sqrt(sz * sz + sy * sy)));
     }
     return c;
