@@ -214,6 +214,9 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   cap = smax(cap, hairline, 0.1f);
   cap += 0.05f * smoothstep(-0.1f, 0.0f, hairline);
   float side = f.long_hair ? 0.0f : 0.17f; // her hair covers the top of the ear
+  // His sideburn comes down in front of the ear.
+  if (!f.long_hair)
+    side -= 0.17f * smoothstep(0.12f, 0.02f, p.z) * smoothstep(-0.12f, -0.04f, p.z);
   float temple = -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)) + wander;
   cap = smax(cap, temple, 0.1f);
   cap += 0.06f * smoothstep(-0.18f, 0.0f, temple);
@@ -238,8 +241,10 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
 
 float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float bound = sd_sphere(p - Vec3{0, 0.05f, -0.1f}, 1.45f);
-  float neck = sd_capsule(p, {0, -0.5f, -0.07f}, {0, -2.6f, -0.4f}, 0.47f);
-  float shoulders = sd_ellipsoid(p - Vec3{0, -2.2f, -0.3f}, {1.3f, 0.55f, 0.65f});
+  // The neck thickens towards its root, where it spreads into the shoulders.
+  float neck = sd_capsule(p, {0, -0.5f, -0.07f}, {0, -2.6f, -0.4f}, 0.43f) -
+               0.12f * smoothstep(-0.95f, -1.5f, p.y);
+  float shoulders = sd_ellipsoid(p - Vec3{0, -1.88f, -0.3f}, {1.45f, 0.5f, 0.7f});
   if (bound > 0.5f && neck > 0.5f)
     return std::min(std::min(bound, neck) - 0.05f, shoulders);
   Vec3 q{std::fabs(p.x), p.y, p.z};
@@ -252,7 +257,7 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
   // The temple dips behind the brow, and the cheek hollows a little under the cheekbone.
   d = smax(d, -sd_sphere(q - Vec3{0.86f, 0.2f, 0.3f}, 0.24f), 0.12f);
-  d = smax(d, -sd_sphere(q - Vec3{0.62f, -0.42f, 0.3f}, 0.17f), 0.14f);
+  d = smax(d, -sd_sphere(q - Vec3{0.62f, -0.42f, 0.3f}, 0.145f), 0.14f);
   // The wing of the nose, and the corner of the mouth pressed in.
   float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
   d = smin(d, wing, 0.035f);
@@ -294,12 +299,19 @@ float kiss_distance(Vec3 p, bool detail) {
   return std::min(his_distance(p, detail), her_distance(p, detail));
 }
 
-enum class KissPart { skin, lips, hair };
+enum class KissPart { skin, lips, hair, cloth };
+
+// Where the collar of the dark clothes crosses the neck: low in front, higher at the nape.
+float collar_y(Vec3 local) {
+  return -1.42f + 0.22f * clamp01((0.25f - local.z) / 0.8f);
+}
 
 KissPart kiss_part(Vec3 local, const Face &f) {
   Vec3 q{std::fabs(local.x), local.y, local.z};
   if (hair_distance_kiss(local, f, true) < 0.03f)
     return KissPart::hair;
+  if (local.y < collar_y(local))
+    return KissPart::cloth;
   float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
   if (q.x < 0.24f && local.y < top + 0.03f && local.y > bottom - 0.03f && local.z > 0.55f)
     return KissPart::lips;
@@ -328,7 +340,7 @@ Image make_kiss() {
   // A warm lamp between them, a little in front of their lips, lights both faces and falls
   // off towards the backs of the heads; a cool light high behind each head draws a rim along
   // the hair and the nape against the dark.
-  const Vec3 lamp{0.0f, -0.05f, 0.8f};
+  const Vec3 lamp{0.0f, 0.12f, 0.8f};
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   auto shade = [&](float u, float v) {
@@ -390,7 +402,7 @@ Image make_kiss() {
       float wisps = smoothstep(0.07f, 0.03f, near_hair) *
                     (0.6f + 0.4f * fbm3(local * Vec3{30.0f, 30.0f, 6.0f}, 2, face.seed + 13));
       albedo = mix(albedo, hair_colour * 1.4f, 0.45f * clamp01(wisps));
-      float arch = e.y - (0.175f - 0.9f * e.x * e.x);
+      float arch = e.y - (0.13f - 0.9f * e.x * e.x);
       float thick = 0.032f * (0.55f + 0.45f * clamp01((0.14f - e.x) / 0.22f));
       float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
       float hairs = 0.8f + 0.2f * fbm3(local * Vec3{120.0f, 30.0f, 120.0f}, 2, face.seed + 3);
@@ -410,6 +422,12 @@ Image make_kiss() {
       float lock = 0.5f + 0.5f * fbm3(local * Vec3{8.0f, 8.0f, 2.0f}, 2, face.seed + 7);
       albedo = hair_colour * (0.68f + 0.4f * streak + 0.4f * lock);
       oil = 0.0f;
+    }
+    if (part == KissPart::cloth) { // dark clothes: his a deep slate, hers a deep wine
+      float weave = fbm3(local * Vec3{6.0f, 3.0f, 6.0f}, 2, face.seed + 31u);
+      albedo =
+          (his ? Vec3{0.07f, 0.08f, 0.1f} : Vec3{0.2f, 0.055f, 0.06f}) * (0.85f + 0.3f * weave);
+      oil = 0.1f;
     }
     // The eye seen from the side, painted on the swelling of the lids: an almond from the
     // outer corner to the cornea, the iris a narrow upright oval at its front under the upper
@@ -451,9 +469,10 @@ Image make_kiss() {
       float lash_line = smoothstep(0.012f, 0.003f, std::fabs(dy - upper - 0.004f)) *
                         smoothstep(0.05f, 0.3f, t) * smoothstep(front + 0.1f, front, t);
       float flick_t = (t - 0.86f) / 0.28f;
-      float flick = smoothstep(0.01f, 0.003f,
-                               std::fabs(dy - 0.03f - 0.045f * clamp01(flick_t) * clamp01(flick_t))) *
-                    smoothstep(0.0f, 0.15f, flick_t) * smoothstep(1.1f, 0.75f, flick_t);
+      float flick =
+          smoothstep(0.01f, 0.003f,
+                     std::fabs(dy - 0.03f - 0.045f * clamp01(flick_t) * clamp01(flick_t))) *
+          smoothstep(0.0f, 0.15f, flick_t) * smoothstep(1.1f, 0.75f, flick_t);
       float lower_line = smoothstep(0.005f, 0.001f, std::fabs(dy + lower + 0.002f)) *
                          smoothstep(0.2f, 0.5f, t) * smoothstep(front + 0.02f, front - 0.1f, t);
       albedo = mix(albedo, hair_colour * 0.4f, clamp01(0.95f * std::max(lash_line, flick)));
@@ -489,7 +508,10 @@ Image make_kiss() {
     float falloff = 1.0f / (0.35f + 0.65f * lamp_distance * lamp_distance / (0.95f * 0.95f));
     // Below the jaw the neck sinks into the dark, as a painter leaves it, so the faces carry the
     // light; only the cool rim still finds the nape.
-    falloff *= 0.35f + 0.65f * smoothstep(-1.65f, -0.95f, local.y);
+    falloff *= 0.1f + 0.9f * smoothstep(-1.22f, -0.85f, local.y);
+    // The jaw throws its shadow down the throat and the side of the neck.
+    float jaw_line = -0.88f + 0.5f * std::max(0.0f, 0.72f - local.z);
+    falloff *= 1.0f - 0.6f * smoothstep(0.0f, 0.16f, jaw_line - local.y);
     Vec3 lamp_light{1.0f, 0.8f, 0.6f};
     Vec3 kicker{his ? -2.4f : 2.4f, 1.3f, -2.2f};
     Vec3 to_kicker = normalize(kicker - h.p);
@@ -497,9 +519,11 @@ Image make_kiss() {
     float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
     Vec3 rim_light{0.5f, 0.66f, 0.95f};
     Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z)) *
-                      (0.45f + 0.55f * smoothstep(-1.65f, -0.95f, local.y));
+                      (0.3f + 0.7f * smoothstep(-1.5f, -0.9f, local.y));
     Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
-             rim_light * (rim * (part == KissPart::hair ? 0.26f : 0.6f));
+             rim_light * (rim * (part == KissPart::hair    ? 0.26f
+                                 : part == KissPart::cloth ? 0.22f
+                                                           : 0.6f));
     // Fine down on the skin scatters the lamp at grazing angles: the profile's edges that face
     // the lamp (brow, nose, lips, chin) glow softly against the dark between the faces.
     if (flesh)
