@@ -206,6 +206,7 @@ Vec3 eye_centre() {
 float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.35f, -0.08f}, {0.8f, 0.86f, 0.93f})
                           : sd_ellipsoid(p - Vec3{0, 0.37f, -0.09f}, {0.77f, 0.84f, 0.9f});
+  cap = smin(cap, sd_ellipsoid(p - Vec3{0, 0.0f, -0.33f}, {0.64f, 0.5f, 0.58f}), 0.1f); // nape
   // The hairline wanders a little; towards it the hair thins into the scalp, so it ends in a
   // soft edge on the skin instead of a ledge.
   float wander =
@@ -214,10 +215,10 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   cap = smax(cap, hairline, 0.1f);
   cap += 0.05f * smoothstep(-0.1f, 0.0f, hairline);
   float side = f.long_hair ? 0.0f : 0.17f; // her hair covers the top of the ear
-  // His sideburn comes down in front of the ear.
-  if (!f.long_hair)
-    side -= 0.17f * smoothstep(0.12f, 0.02f, p.z) * smoothstep(-0.12f, -0.04f, p.z);
-  float temple = -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)) + wander;
+  // Behind the ear the hair comes down over the back of the head to the nape.
+  float temple =
+      -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f) + 0.9f * std::max(0.0f, -p.z - 0.35f)) +
+      wander;
   cap = smax(cap, temple, 0.1f);
   cap += 0.06f * smoothstep(-0.18f, 0.0f, temple);
   if (f.long_hair)
