@@ -211,7 +211,9 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   // soft edge on the skin instead of a ledge.
   float wander =
       0.035f * fbm3(p * 3.0f, 2, f.seed + 11u) + 0.018f * fbm3(p * 11.0f, 2, f.seed + 12u);
-  float hairline = p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), 0.1f) + wander;
+  // Her hair sweeps back from further forward over the temples, framing her face.
+  float hairline =
+      p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), f.long_hair ? 0.27f : 0.1f) + wander;
   cap = smax(cap, hairline, 0.1f);
   cap += 0.05f * smoothstep(-0.1f, 0.0f, hairline);
   float side = f.long_hair ? 0.0f : 0.17f; // her hair covers the top of the ear
