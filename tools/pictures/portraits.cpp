@@ -390,7 +390,7 @@ Image make_kiss() {
       float red = smoothstep(top + 0.006f, top - 0.01f, local.y) *
                   smoothstep(bottom - 0.008f, bottom + 0.02f, local.y) *
                   smoothstep(0.21f, 0.12f, q.x);
-      albedo = mix(albedo, skin * (his ? Vec3{0.82f, 0.5f, 0.47f} : Vec3{0.84f, 0.44f, 0.44f}),
+      albedo = mix(albedo, skin * (his ? Vec3{0.8f, 0.45f, 0.42f} : Vec3{0.84f, 0.44f, 0.44f}),
                    0.85f * red);
       float lower = smoothstep(-0.5f, -0.52f, local.y) * red;
       oil = 0.5f + 0.4f * red + 1.2f * lower;
@@ -500,7 +500,7 @@ Image make_kiss() {
     bool flesh = part == KissPart::skin || part == KissPart::lips;
     // Light under the skin: red carries furthest past the terminator and into the shadow's
     // edge, blue least, so the turn of the form glows warm instead of going grey.
-    Vec3 wrap = flesh ? Vec3{0.75f, 0.42f, 0.3f} : Vec3{0.1f, 0.1f, 0.1f};
+    Vec3 wrap = flesh ? Vec3{0.55f, 0.3f, 0.2f} : Vec3{0.1f, 0.1f, 0.1f};
     Vec3 soft_shadow_colour{std::sqrt(sf), sf, sf * sf};
     if (!flesh)
       soft_shadow_colour = {sf, sf, sf};
@@ -523,7 +523,7 @@ Image make_kiss() {
     Vec3 rim_light{0.5f, 0.66f, 0.95f};
     Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z)) *
                       (0.3f + 0.7f * smoothstep(-1.5f, -0.9f, local.y));
-    Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
+    Vec3 c = albedo * (lamp_light * diffuse * (0.72f * falloff) + fill_light) +
              rim_light * (rim * (part == KissPart::hair    ? 0.26f
                                  : part == KissPart::cloth ? 0.22f
                                                            : 0.6f));
