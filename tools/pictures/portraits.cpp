@@ -426,6 +426,16 @@ Image make_kiss() {
       albedo = hair_colour * (0.68f + 0.4f * streak + 0.4f * lock);
       oil = 0.0f;
     }
+    if (part == KissPart::skin) {
+      // The ear's bowl in shadow round the dark of its canal, inside the rim of the helix.
+      Vec3 ear = rot_x(q - Vec3{0.6f, -0.06f, -0.21f}, 0.25f);
+      float ey = (ear.y + 0.03f) / 0.13f, ez = (ear.z - 0.0f) / 0.075f;
+      float bowl = smoothstep(1.0f, 0.6f, std::sqrt(ey * ey + ez * ez)) *
+                   smoothstep(0.02f, 0.06f, ear.x) * smoothstep(0.14f, 0.1f, ear.x);
+      float cy = (ear.y + 0.05f) / 0.04f, cz = (ear.z - 0.045f) / 0.03f;
+      float canal = smoothstep(1.0f, 0.4f, std::sqrt(cy * cy + cz * cz)) * bowl;
+      albedo = albedo * (1.0f - 0.3f * bowl - 0.45f * canal);
+    }
     if (part == KissPart::cloth) { // dark clothes: his a deep slate, hers a deep wine
       float weave = fbm3(local * Vec3{6.0f, 3.0f, 6.0f}, 2, face.seed + 31u);
       albedo =
