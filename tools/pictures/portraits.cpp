@@ -390,13 +390,13 @@ Image make_kiss() {
       float red = smoothstep(top + 0.006f, top - 0.01f, local.y) *
                   smoothstep(bottom - 0.008f, bottom + 0.02f, local.y) *
                   smoothstep(0.21f, 0.12f, q.x);
-      albedo = mix(albedo, skin * (his ? Vec3{0.8f, 0.45f, 0.42f} : Vec3{0.84f, 0.44f, 0.44f}),
+      albedo = mix(albedo, skin * (his ? Vec3{0.78f, 0.42f, 0.4f} : Vec3{0.82f, 0.4f, 0.41f}),
                    0.85f * red);
       float lower = smoothstep(-0.5f, -0.52f, local.y) * red;
       oil = 0.5f + 0.4f * red + 1.2f * lower;
       // The lips meet along a soft dark line that deepens into the corners.
       float line = std::exp(-std::pow((local.y + 0.507f + 0.15f * q.x * q.x) / 0.008f, 2.0f));
-      albedo = albedo * (1.0f - 0.7f * line * smoothstep(0.2f, 0.14f, q.x));
+      albedo = albedo * (1.0f - 0.85f * line * smoothstep(0.2f, 0.14f, q.x));
     }
     // The brow in the hair's colour, thick near the nose and thinning outwards.
     Vec3 hair_colour = his ? Vec3{0.2f, 0.12f, 0.07f} : Vec3{0.42f, 0.19f, 0.08f};
