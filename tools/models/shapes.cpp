@@ -412,29 +412,39 @@ float nero_face(Vec3 p) {
 
 TriMesh nero_head() {
   Field f = [](Vec3 p) {
-    float d = nero_face(p);
-    // Wide fillets where the jaw meets the neck and the neck the shoulders: a tight crease
-    // there mirrors the ground and the stones' feet as a dark line.
-    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.12f}, {0, -1.6f, 0.28f}, 0.34f, 0.42f), 0.3f);
-    // Broad shoulders whose tops slope down from the neck, over a chest that narrows to the cut,
-    // as classical busts are: from below and behind, the neck and the shoulders' line stand
-    // between the head and the chest, which a round chest right under the round head would hide,
-    // stacking up like two balls. Rounded all over: a flat front faces the camera that looks at
-    // it squarely with dozens of vertices at once, and the glints stack into a white column.
     Vec3 m = {std::fabs(p.x), p.y, p.z};
-    float shoulders = sd_capsule(p, {-0.8f, -1.85f, 0.25f}, {0.8f, -1.85f, 0.25f}, 0.25f);
-    shoulders =
-        smin(shoulders, sd_capsule(m, {0.12f, -1.35f, 0.28f}, {0.7f, -1.78f, 0.25f}, 0.15f), 0.2f);
-    float chest = sd_ellipsoid(p, {0, -2.4f, 0.12f}, {0.82f, 0.78f, 0.44f});
-    float torso = smin(shoulders, chest, 0.3f);
-    // Narrower towards the cut.
-    torso = smax(torso, m.x - (1.12f + 0.4f * (p.y + 1.9f)), 0.25f);
+    // The skull is an egg seen from above, widest over the ears and behind them, and its back
+    // swells out well behind the neck, with the crown highest behind the middle: a plain
+    // ellipsoid on the neck reads as a ball from above and from behind.
+    float d = nero_face(p);
+    d = smin(d, sd_ellipsoid(p, {0, 0.42f, 0.42f}, {0.62f, 0.68f, 0.66f}), 0.2f);
+    d = smin(d, sd_ellipsoid(m, {0.3f, 0.5f, 0.3f}, {0.36f, 0.5f, 0.5f}), 0.2f);
+    // A strong neck leaning a little forward, with the two sternomastoid columns running from
+    // behind the jaw down to the notch between the collarbones. Wide fillets where it meets the
+    // skull and the shoulders: a tight crease there mirrors the ground as a dark line.
+    d = smin(d, sd_round_cone(p, {0, -0.3f, 0.25f}, {0, -1.45f, 0.42f}, 0.4f, 0.46f), 0.3f);
+    d = smin(d, sd_capsule(m, {0.36f, -0.3f, 0.22f}, {0.1f, -1.4f, -0.2f}, 0.13f), 0.16f);
+    // Broad shoulders: the trapezius slopes from the neck out to the round deltoids, the
+    // collarbones run out under the throat, and the chest stands on a deep rib cage with the
+    // pectorals' two gently swelling planes in front and one broad back behind. Every part
+    // is rounded: a flat front facing a camera squarely lights dozens of glints at once.
+    float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.02f, -1.7f, 0.4f}, 0.22f);
+    torso = smin(torso, sd_sphere(m, {1.08f, -1.96f, 0.35f}, 0.31f), 0.25f);
+    torso = smin(torso, sd_capsule(m, {0.1f, -1.5f, -0.12f}, {0.92f, -1.66f, 0.1f}, 0.13f), 0.2f);
+    torso = smin(torso, sd_ellipsoid(p, {0, -2.5f, 0.4f}, {0.98f, 1.0f, 0.8f}), 0.35f);
+    torso = smin(torso, sd_ellipsoid(m, {0.44f, -2.28f, -0.05f}, {0.56f, 0.44f, 0.42f}), 0.3f);
+    torso = smin(torso, sd_ellipsoid(p, {0, -2.05f, 0.72f}, {0.95f, 0.6f, 0.5f}), 0.3f);
+    // The classical cut: a curve low under the breastbone that rises to the arms, so the
+    // shoulders stand out over it seen from below.
+    torso = smax(torso, -(p.y + 3.2f - 0.6f * p.x * p.x), 0.08f);
     d = smin(d, torso, 0.3f);
-    // The cut curves up towards the arms, so the shoulders stand out over it seen from below.
-    return smax(d, -(p.y + 3.0f - 0.5f * p.x * p.x), 0.05f);
+    // A turned socle: a short stem under the cut flaring into a round foot.
+    float socle = sd_capsule(p, {0, -2.95f, 0.4f}, {0, -3.6f, 0.4f}, 0.3f);
+    socle = smin(socle, sd_cylinder_y(p, {0, -3.86f, 0.4f}, 0.62f, 0.14f, 0.08f), 0.18f);
+    return smin(d, socle, 0.12f);
   };
-  TriMesh mesh =
-      polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {}, 3);
+  TriMesh mesh = polygonise_to_count(f, grow({{-1.45f, -4.05f, -1.1f}, {1.45f, 1.3f, 1.5f}}, 0.1f),
+                                     4358, {}, 3);
   // The glints sit on vertices: scattered, they do not line up into streaks.
   relax(mesh, f, 2);
   jitter(mesh, f, 0.35f, 6);
