@@ -431,12 +431,19 @@ TriMesh nero_head() {
     float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.02f, -1.7f, 0.4f}, 0.22f);
     torso = smin(torso, sd_sphere(m, {1.08f, -1.96f, 0.35f}, 0.31f), 0.25f);
     torso = smin(torso, sd_capsule(m, {0.1f, -1.5f, -0.12f}, {0.92f, -1.66f, 0.1f}, 0.13f), 0.2f);
-    torso = smin(torso, sd_ellipsoid(p, {0, -2.5f, 0.4f}, {0.98f, 1.0f, 0.8f}), 0.35f);
+    torso = smin(torso, sd_ellipsoid(p, {0, -2.35f, 0.42f}, {0.86f, 0.9f, 0.76f}), 0.35f);
     torso = smin(torso, sd_ellipsoid(m, {0.44f, -2.28f, -0.05f}, {0.56f, 0.44f, 0.42f}), 0.3f);
     torso = smin(torso, sd_ellipsoid(p, {0, -2.05f, 0.72f}, {0.95f, 0.6f, 0.5f}), 0.3f);
+    // The chest's front leans back a little and curves round to the sides and down, so the
+    // pectorals read as two broad planes rather than a swelling breast seen from the side.
+    const float front = -0.38f + 0.22f * p.x * p.x + 0.12f * (p.y + 2.2f) * (p.y + 2.2f);
+    torso = smax(torso, front - p.z, 0.2f);
+    // Widest at the shoulders and narrowing to the cut: from below, a chest wider under the
+    // shoulders than across them swells into a ball.
+    torso = smax(torso, m.x - (1.45f + 0.55f * (p.y + 1.95f)), 0.25f);
     // The classical cut: a curve low under the breastbone that rises to the arms, so the
     // shoulders stand out over it seen from below.
-    torso = smax(torso, -(p.y + 3.2f - 0.6f * p.x * p.x), 0.08f);
+    torso = smax(torso, -(p.y + 3.2f - 0.8f * p.x * p.x), 0.08f);
     d = smin(d, torso, 0.3f);
     // A turned socle: a short stem under the cut flaring into a round foot.
     float socle = sd_capsule(p, {0, -2.95f, 0.4f}, {0, -3.6f, 0.4f}, 0.3f);
