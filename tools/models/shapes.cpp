@@ -416,9 +416,15 @@ TriMesh nero_head() {
     // The skull is an egg seen from above, widest over the ears and behind them, and its back
     // swells out well behind the neck, with the crown highest behind the middle: a plain
     // ellipsoid on the neck reads as a ball from above and from behind.
-    float d = nero_face(p);
-    d = smin(d, sd_ellipsoid(p, {0, 0.42f, 0.42f}, {0.62f, 0.68f, 0.66f}), 0.2f);
-    d = smin(d, sd_ellipsoid(m, {0.3f, 0.5f, 0.3f}, {0.36f, 0.5f, 0.5f}), 0.2f);
+    // The head is a tenth larger than the shoulders' width alone would give it: seen from below
+    // past the chest, a life-sized head looks small.
+    constexpr float kHead = 1.1f;
+    const Vec3 pivot = {0, -0.6f, 0.1f};
+    const Vec3 h = (p - pivot) * (1.0f / kHead) + pivot, hm = {std::fabs(h.x), h.y, h.z};
+    float skull = nero_face(h);
+    skull = smin(skull, sd_ellipsoid(h, {0, 0.42f, 0.42f}, {0.62f, 0.68f, 0.66f}), 0.2f);
+    skull = smin(skull, sd_ellipsoid(hm, {0.3f, 0.5f, 0.3f}, {0.36f, 0.5f, 0.5f}), 0.2f);
+    float d = skull * kHead;
     // A strong neck leaning a little forward, with the two sternomastoid columns running from
     // behind the jaw down to the notch between the collarbones. Wide fillets where it meets the
     // skull and the shoulders: a tight crease there mirrors the ground as a dark line.
@@ -428,12 +434,12 @@ TriMesh nero_head() {
     // collarbones run out under the throat, and the chest stands on a deep rib cage with the
     // pectorals' two gently swelling planes in front and one broad back behind. Every part
     // is rounded: a flat front facing a camera squarely lights dozens of glints at once.
-    float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.02f, -1.7f, 0.4f}, 0.22f);
-    torso = smin(torso, sd_sphere(m, {1.08f, -1.96f, 0.35f}, 0.31f), 0.25f);
+    float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.02f, -1.8f, 0.4f}, 0.21f);
+    torso = smin(torso, sd_sphere(m, {1.1f, -2.04f, 0.35f}, 0.28f), 0.25f);
     torso = smin(torso, sd_capsule(m, {0.1f, -1.5f, -0.12f}, {0.92f, -1.66f, 0.1f}, 0.13f), 0.2f);
-    torso = smin(torso, sd_ellipsoid(p, {0, -2.35f, 0.42f}, {0.86f, 0.9f, 0.76f}), 0.35f);
+    torso = smin(torso, sd_ellipsoid(p, {0, -2.35f, 0.42f}, {0.86f, 0.9f, 0.68f}), 0.35f);
     torso = smin(torso, sd_ellipsoid(m, {0.44f, -2.28f, -0.05f}, {0.56f, 0.44f, 0.42f}), 0.3f);
-    torso = smin(torso, sd_ellipsoid(p, {0, -2.05f, 0.72f}, {0.95f, 0.6f, 0.5f}), 0.3f);
+    torso = smin(torso, sd_ellipsoid(p, {0, -2.05f, 0.66f}, {0.95f, 0.6f, 0.44f}), 0.3f);
     // The chest's front leans back a little and curves round to the sides and down, so the
     // pectorals read as two broad planes rather than a swelling breast seen from the side.
     const float front = -0.38f + 0.22f * p.x * p.x + 0.12f * (p.y + 2.2f) * (p.y + 2.2f);
@@ -450,7 +456,7 @@ TriMesh nero_head() {
     socle = smin(socle, sd_cylinder_y(p, {0, -3.86f, 0.4f}, 0.62f, 0.14f, 0.08f), 0.18f);
     return smin(d, socle, 0.12f);
   };
-  TriMesh mesh = polygonise_to_count(f, grow({{-1.45f, -4.05f, -1.1f}, {1.45f, 1.3f, 1.5f}}, 0.1f),
+  TriMesh mesh = polygonise_to_count(f, grow({{-1.45f, -4.05f, -1.2f}, {1.45f, 1.45f, 1.5f}}, 0.1f),
                                      4358, {}, 3);
   // The glints sit on vertices: scattered, they do not line up into streaks.
   relax(mesh, f, 2);
