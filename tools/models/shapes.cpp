@@ -434,8 +434,8 @@ TriMesh nero_head() {
     // collarbones run out under the throat, and the chest stands on a deep rib cage with the
     // pectorals' two gently swelling planes in front and one broad back behind. Every part
     // is rounded: a flat front facing a camera squarely lights dozens of glints at once.
-    float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.02f, -1.8f, 0.4f}, 0.21f);
-    torso = smin(torso, sd_sphere(m, {1.1f, -2.04f, 0.35f}, 0.28f), 0.25f);
+    float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.06f, -1.72f, 0.4f}, 0.21f);
+    torso = smin(torso, sd_sphere(m, {1.14f, -1.97f, 0.35f}, 0.28f), 0.25f);
     torso = smin(torso, sd_capsule(m, {0.1f, -1.5f, -0.12f}, {0.92f, -1.66f, 0.1f}, 0.13f), 0.2f);
     torso = smin(torso, sd_ellipsoid(p, {0, -2.35f, 0.42f}, {0.86f, 0.9f, 0.68f}), 0.35f);
     torso = smin(torso, sd_ellipsoid(m, {0.44f, -2.28f, -0.05f}, {0.56f, 0.44f, 0.42f}), 0.3f);
@@ -446,7 +446,7 @@ TriMesh nero_head() {
     torso = smax(torso, front - p.z, 0.2f);
     // Widest at the shoulders and narrowing to the cut: from below, a chest wider under the
     // shoulders than across them swells into a ball.
-    torso = smax(torso, m.x - (1.45f + 0.55f * (p.y + 1.95f)), 0.25f);
+    torso = smax(torso, m.x - (1.5f + 0.55f * (p.y + 1.95f)), 0.25f);
     // The classical cut: a curve low under the breastbone that rises to the arms, so the
     // shoulders stand out over it seen from below.
     torso = smax(torso, -(p.y + 3.2f - 0.8f * p.x * p.x), 0.08f);
@@ -456,7 +456,7 @@ TriMesh nero_head() {
     socle = smin(socle, sd_cylinder_y(p, {0, -3.86f, 0.4f}, 0.62f, 0.14f, 0.08f), 0.18f);
     return smin(d, socle, 0.12f);
   };
-  TriMesh mesh = polygonise_to_count(f, grow({{-1.45f, -4.05f, -1.2f}, {1.45f, 1.45f, 1.5f}}, 0.1f),
+  TriMesh mesh = polygonise_to_count(f, grow({{-1.5f, -4.05f, -1.2f}, {1.5f, 1.45f, 1.5f}}, 0.1f),
                                      4358, {}, 3);
   // The glints sit on vertices: scattered, they do not line up into streaks.
   relax(mesh, f, 2);
