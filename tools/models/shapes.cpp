@@ -444,12 +444,15 @@ TriMesh nero_head() {
     // pectorals read as two broad planes rather than a swelling breast seen from the side.
     const float front = -0.38f + 0.22f * p.x * p.x + 0.12f * (p.y + 2.2f) * (p.y + 2.2f);
     torso = smax(torso, front - p.z, 0.2f);
+    // The back is broad and only gently rounded, with no hump between the shoulder blades.
+    const float back = 0.95f - 0.15f * p.x * p.x - 0.1f * (p.y + 2.1f) * (p.y + 2.1f);
+    torso = smax(torso, p.z - back, 0.2f);
     // Widest at the shoulders and narrowing to the cut: from below, a chest wider under the
     // shoulders than across them swells into a ball.
     torso = smax(torso, m.x - (1.5f + 0.55f * (p.y + 1.95f)), 0.25f);
     // The classical cut: a curve low under the breastbone that rises to the arms, so the
     // shoulders stand out over it seen from below.
-    torso = smax(torso, -(p.y + 3.2f - 0.8f * p.x * p.x), 0.08f);
+    torso = smax(torso, -(p.y + 3.2f - 1.1f * p.x * p.x), 0.08f);
     d = smin(d, torso, 0.3f);
     // A turned socle: a short stem under the cut flaring into a round foot.
     float socle = sd_capsule(p, {0, -2.95f, 0.4f}, {0, -3.6f, 0.4f}, 0.3f);
