@@ -416,11 +416,14 @@ TriMesh nero_head() {
     // The skull is an egg seen from above, widest over the ears and behind them, and its back
     // swells out well behind the neck, with the crown highest behind the middle: a plain
     // ellipsoid on the neck reads as a ball from above and from behind.
-    // The head is a tenth larger than the shoulders' width alone would give it: seen from below
-    // past the chest, a life-sized head looks small.
-    constexpr float kHead = 1.1f;
+    // The head is a tenth larger than the shoulders' width alone would give it, and broader
+    // still across the cheeks and temples: seen from below past the chest, a life-sized head
+    // looks small, and over the broad shoulders a narrow one looks long.
+    constexpr float kHead = 1.1f, kBroad = 1.08f;
     const Vec3 pivot = {0, -0.6f, 0.1f};
-    const Vec3 h = (p - pivot) * (1.0f / kHead) + pivot, hm = {std::fabs(h.x), h.y, h.z};
+    Vec3 h = (p - pivot) * (1.0f / kHead) + pivot;
+    h.x *= 1.0f / kBroad;
+    const Vec3 hm = {std::fabs(h.x), h.y, h.z};
     float skull = nero_face(h);
     skull = smin(skull, sd_ellipsoid(h, {0, 0.42f, 0.42f}, {0.62f, 0.68f, 0.66f}), 0.2f);
     skull = smin(skull, sd_ellipsoid(hm, {0.3f, 0.5f, 0.3f}, {0.36f, 0.5f, 0.5f}), 0.2f);
