@@ -432,17 +432,19 @@ TriMesh nero_head() {
     // behind the jaw down to the notch between the collarbones. Wide fillets where it meets the
     // skull and the shoulders: a tight crease there mirrors the ground as a dark line.
     d = smin(d, sd_round_cone(p, {0, -0.3f, 0.25f}, {0, -1.45f, 0.42f}, 0.4f, 0.46f), 0.3f);
-    d = smin(d, sd_capsule(m, {0.36f, -0.3f, 0.22f}, {0.1f, -1.4f, -0.2f}, 0.13f), 0.16f);
+    d = smin(d, sd_capsule(m, {0.36f, -0.3f, 0.22f}, {0.14f, -1.4f, -0.2f}, 0.13f), 0.2f);
     // Broad shoulders: the trapezius slopes from the neck out to the round deltoids, the
-    // collarbones run out under the throat, and the chest stands on a deep rib cage with the
-    // pectorals' two gently swelling planes in front and one broad back behind. Every part
-    // is rounded: a flat front facing a camera squarely lights dozens of glints at once.
+    // collarbones run out from a shallow pit under the throat (a deep one mirrors a dark ring),
+    // and the chest stands on a deep rib cage with the pectorals' two gently swelling planes in
+    // front and one broad back behind. Every part is rounded: a flat front facing a camera
+    // squarely lights dozens of glints at once.
     float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.06f, -1.72f, 0.4f}, 0.21f);
     torso = smin(torso, sd_sphere(m, {1.14f, -1.97f, 0.35f}, 0.28f), 0.25f);
     torso = smin(torso, sd_capsule(m, {0.1f, -1.5f, -0.12f}, {0.92f, -1.66f, 0.1f}, 0.13f), 0.2f);
     torso = smin(torso, sd_ellipsoid(p, {0, -2.35f, 0.42f}, {0.86f, 0.9f, 0.68f}), 0.35f);
     torso = smin(torso, sd_ellipsoid(m, {0.44f, -2.28f, -0.05f}, {0.56f, 0.44f, 0.42f}), 0.3f);
     torso = smin(torso, sd_ellipsoid(p, {0, -2.05f, 0.66f}, {0.95f, 0.6f, 0.44f}), 0.3f);
+    torso = smin(torso, sd_ellipsoid(p, {0, -1.56f, -0.1f}, {0.3f, 0.16f, 0.18f}), 0.15f);
     // The chest's front leans back a little and curves round to the sides and down, so the
     // pectorals read as two broad planes rather than a swelling breast seen from the side.
     const float front = -0.38f + 0.22f * p.x * p.x + 0.12f * (p.y + 2.2f) * (p.y + 2.2f);
