@@ -416,10 +416,10 @@ TriMesh nero_head() {
     // The skull is an egg seen from above, widest over the ears and behind them, and its back
     // swells out well behind the neck, with the crown highest behind the middle: a plain
     // ellipsoid on the neck reads as a ball from above and from behind.
-    // The head is a tenth larger than the shoulders' width alone would give it, and broader
+    // The head is a little larger than the shoulders' width alone would give it, and broader
     // still across the cheeks and temples: seen from below past the chest, a life-sized head
     // looks small, and over the broad shoulders a narrow one looks long.
-    constexpr float kHead = 1.1f, kBroad = 1.08f;
+    constexpr float kHead = 1.04f, kBroad = 1.08f;
     const Vec3 pivot = {0, -0.6f, 0.1f};
     Vec3 h = (p - pivot) * (1.0f / kHead) + pivot;
     h.x *= 1.0f / kBroad;
