@@ -146,6 +146,15 @@ TriMesh fish() {
     float throat = -(p.z + 2 + 0.4f * (p.y - 130)) / 1.08f;
     float breast = (7 - 0.12f * (120 - p.y) - p.z) / 1.007f;
     d = smax(d, smin(smin(throat, breast, 8), (176 - p.y) * 0.5f, 12), 10);
+    // The gill covers' edges on the throat, seen from in front and below: under each cover's
+    // edge the skin dips in a broad soft trough, running down from the sides to meet in a V
+    // above the credits. The trough is broad enough for the mesh to stay smooth, and the
+    // chest below it keeps its full breadth.
+    float below = (118 + 1.26f * m.x - p.y) / 1.61f;
+    float rise = std::clamp((below + 1) / 6, 0.0f, 1.0f);
+    float fall = std::clamp((below - 5) / 10, 0.0f, 1.0f);
+    rise = rise * rise * (3 - 2 * rise) - fall * fall * (3 - 2 * fall);
+    d += 3.5f * rise * std::clamp((24 - p.z) / 10, 0.0f, 1.0f);
     // Tail fin: two broad lobes fanning up and down from the stalk, forked at the back.
     float tail = std::min(fin(p, 2.6f, 4, 162, 128, 218, 182, 172, 176),
                           fin(p, 2.6f, 4, 156, 128, 98, 182, 146, 176));
