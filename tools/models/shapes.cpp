@@ -150,7 +150,7 @@ TriMesh fish() {
     // edge the skin dips in a broad soft trough, running down from the sides to meet in a V
     // above the credits. The trough is broad enough for the mesh to stay smooth, and the
     // chest below it keeps its full breadth.
-    float below = (118 + 1.26f * m.x - p.y) / 1.61f;
+    float below = (121 + 1.26f * m.x - p.y) / 1.61f;
     float rise = std::clamp((below + 1) / 6, 0.0f, 1.0f);
     float fall = std::clamp((below - 5) / 10, 0.0f, 1.0f);
     rise = rise * rise * (3 - 2 * rise) - fall * fall * (3 - 2 * fall);
