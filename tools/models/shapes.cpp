@@ -6,7 +6,7 @@
 #include <numbers>
 
 const ModelRecipe model_recipes[kModelCount] = {
-    {"fisu", 2971, 5946, false, true, true, {{-33.4f, 79.0f, -100.9f}, {21.2f, 250.4f, 179.7f}}},
+    {"fisu", 2971, 5946, false, true, true, {{-34.0f, 79.0f, -100.9f}, {22.4f, 250.4f, 179.7f}}},
     {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
     {"paamies1",
      5986,
@@ -174,15 +174,18 @@ TriMesh fish() {
     // stalk.
     d = smin(d, fin(p, 2.6f, 3, 174, -12, 200, 28, 138, 58), 6);
     d = smin(d, fin(p, 2.6f, 3, 118, 70, 92, 116, 126, 108), 6);
-    // Paired fins: pelvic fins under the belly; the pectoral fins spread out and down behind
-    // the chest like a pair of wings, tilted so their faces catch the light.
-    // The pelvic pair hangs below the belly, splayed a little, so that from in front and
-    // below (the insert, the second visit's sideways track) the belly reads as a fish's.
+    // Paired fins. The pelvic pair hangs below the belly, splayed a little, so that from in
+    // front and below (the insert, the second visit's sideways track) the belly reads as a
+    // fish's.
     Vec3 pelvic = rotate_z(Vec3{m.x - 12, p.y - 104, p.z - 32}, -0.8f);
     d = smin(d, fin(pelvic, 2.8f, 3, 0, 0, -20, 30, -2, 38), 5);
-    Vec3 root = {m.x - 14, p.y - 122, p.z - 18};
-    Vec3 wing = {0.64f * root.x + 0.77f * root.y, 0.77f * root.x - 0.64f * root.y, root.z};
-    d = smin(d, fin(wing, 3.2f, 3, 0, 0, 10, 32, 2, 42), 5);
+    // The pectoral fins spread out sideways from the chest's lower sides, below the gill
+    // covers, their faces turned forward and out: the insert's camera sees them spread from
+    // in front, the pillars' cameras see them fan back along the belly.
+    Vec3 root = {m.x - 17, p.y - 112, p.z - 20};
+    Vec3 wing = {0.32f * root.x + 0.51f * root.y - 0.8f * root.z, 0.85f * root.x - 0.53f * root.y,
+                 0.42f * root.x + 0.68f * root.y + 0.6f * root.z};
+    d = smin(d, fin(wing, 2.4f, 3, 0, 0, 19, -2, 12, 11), 5);
     return d;
   };
   return polygonise_to_count(f, grow({{-36, 70, -110}, {36, 260, 190}}, 6), 5946, {}, 3);
