@@ -152,11 +152,18 @@ TEST(Pictures, AlphaPicturesMatchTheirColourPictures) {
     EXPECT_EQ(colour.height, alpha.height);
   }
   // Sprites pass the alpha test where alpha > 0: the shape must fade to nothing at the border.
+  // They also write depth there, so no texel may be a faint speck (JPEG ringing): on a sprite
+  // close to the camera it would cut holes in the sprites behind it.
   for (const char *name : {"sprite1a", "sprite2a", "sprite3a"}) {
     SCOPED_TRACE(name);
     Decoded d = decode(name);
     EXPECT_LE(edge_max(d), 3);
     EXPECT_GT(mean_grey(d, 0, 0, d.width, d.height), 0.05f);
+    int specks = 0;
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x)
+        specks += d.at(x, y, 0) > 0 && d.at(x, y, 0) < 16;
+    EXPECT_EQ(specks, 0);
   }
   // The stone keeps most of its surface and opens a fair share of holes and cracks.
   Decoded holes = decode("kivialph");

@@ -222,13 +222,18 @@ TriMesh pillars() {
 TriMesh mask() {
   constexpr float kBack = 0.45f;
   Field f = [](Vec3 p) {
-    // A broad face, cut off behind the ears; the flat cut is removed below.
+    // A broad face, cut off behind the ears, with a wall of its own: seen from behind, its
+    // hollow back mirrors the hall too, where a bare sheet would vanish under back-face culling
+    // and leave only its cut edge as a thin dotted outline. The hollow is one smooth bowl, so
+    // the wall never pinches off pockets under the nose and lips.
     Vec3 q = {p.x / 1.3f, p.y, p.z};
-    return std::max(head(q, 0), p.z - kBack);
+    float hollow = sd_ellipsoid(q, {0, 0.2f, 0.12f}, {0.6f, 0.68f, 0.74f});
+    return smax(smax(head(q, 0), -hollow, 0.05f), p.z - kBack, 0.05f);
   };
-  PointTest back = [](Vec3 p) { return std::fabs(p.z - kBack) < 1e-3f; };
+  // A small opening in the cut rim under the chin, out of the cameras' view.
+  PointTest slot = [](Vec3 p) { return p.z > kBack - 0.04f && p.y < -0.35f; };
   return polygonise_to_count(f, grow({{-1.1f, -1.0f, -1.0f}, {1.1f, 1.1f, 0.5f}}, 0.05f), 11651,
-                             back, 3);
+                             slot, 3);
 }
 
 constexpr float kBustBottom = -3.0f;
@@ -249,7 +254,7 @@ TriMesh bust() {
     // A fat round tube, as thick as the neck, so that whichever way it sways it reads as a
     // stream of liquid metal rather than a wire; its outer edge gives the breadth and its top
     // stays at the crown's height.
-    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.2f;
+    float ring = std::hypot(std::hypot(p.x, p.z) - 3.24f, p.y - (kRingHeight + 0.03f)) - 0.3f;
     d = std::min(d, ring);
     return d;
   };
@@ -374,29 +379,47 @@ TriMesh cross_beams() {
   append_mesh(c, plinth({-45, -109.6f, kBack}, {45, -85, kFront}, 14)); // footing
   append_mesh(c, hewn_beam({30, kBack, kFront, 12, 12, -10, 10}, -85, 160.4f, upright_point));
   // The arms reach into the upright, so no seam opens where they meet it, and stand a little
-  // behind its front, so the upright's facets run on unbroken. Their upper slope is broad and
-  // turned about 45 degrees up, halfway between the front camera and the light above it: under the
-  // shiny light and the mist's sphere map it is the brightest face the cross can show, a lit
-  // ledge along each arm over the narrow front strip and the shaded lower slope.
-  const BeamSection arm = {28, kBack + 3, kFront - 4, 12, 26, -14, 0};
+  // behind its front, so the upright's facets run on unbroken. Their upper slope is a narrow
+  // ledge turned up by 31.7 degrees, halfway between the light and the front cameras' line of
+  // sight, where the mist's lighter lower half lands: a lit edge along each arm over a broad,
+  // darker front, which reads as a solid beam where a wide pale slope read as a flat panel.
+  // The arms are slim; the upright keeps its breadth, since seen from behind it hides the
+  // strips that stream past its back and come and go as the ray source circles.
+  const BeamSection arm = {20, kBack + 3, kFront - 4, 8, 6.2f, -13, 12};
   append_mesh(c, hewn_beam(arm, -100, -12, arm_point));
   append_mesh(c, hewn_beam(arm, 12, 100, arm_point));
   return c;
 }
 
-// The mirrored head reflects the stones' dark sides in every fold that faces them, so its
-// features are softened halfway towards plain rounded forms and its hair is a smooth cap.
+// The mirrored head is read by its large forms, so they are bold and rounded: a high smooth
+// crown of close hair, a brow ridge over shallow sockets, a long straight nose, full lips, a
+// firm chin and a jaw line that turns in to a slim neck. Each is a convex swelling or a shallow
+// hollow wide enough to hold several triangles of the budget; a tight fold would mirror a
+// single direction of the world, as a dark line when it meets a stone's shaded side.
 float nero_face(Vec3 p) {
-  float plain = sd_ellipsoid(p, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
-  plain = smin(plain, sd_ellipsoid(p, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-  float d = 0.3f * head(p, 0) + 0.7f * plain;
-  // The brow and the nose as convex swellings of their own, so the face reads without folds.
-  d = smin(d, sd_round_cone(p, {0, 0.14f, -0.7f}, {0, -0.22f, -0.86f}, 0.07f, 0.1f), 0.2f);
-  d = smin(d, sd_ellipsoid(p, {0, 0.2f, -0.55f}, {0.5f, 0.14f, 0.2f}), 0.2f);
-  d = smin(d, sd_ellipsoid(p, {0, -0.62f, -0.55f}, {0.22f, 0.16f, 0.16f}), 0.2f); // chin
-  float cap = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.74f, 0.82f, 0.9f});
-  cap = smax(cap, -(p.y - 0.45f + 0.55f * (p.z + 0.6f)), 0.25f);
-  return smin(d, cap, 0.3f);
+  Vec3 m = {std::fabs(p.x), p.y, p.z};
+  float d = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.66f, 0.8f, 0.86f}); // skull
+  d = smin(d, sd_ellipsoid(p, {0, -0.22f, -0.22f}, {0.52f, 0.6f, 0.58f}), 0.25f);
+  // Jaw: narrowing from the ears to the chin, its lower edge a soft line over the neck.
+  d = smin(d, sd_round_cone(m, {0.4f, -0.2f, -0.05f}, {0.16f, -0.66f, -0.5f}, 0.14f, 0.12f), 0.18f);
+  d = smin(d, sd_ellipsoid(p, {0, -0.72f, -0.52f}, {0.2f, 0.15f, 0.16f}), 0.14f); // chin
+  d = smin(d, sd_sphere(m, {0.33f, -0.06f, -0.46f}, 0.19f), 0.16f);               // cheekbones
+  // Brow ridge, and the shallow sockets under it with the eyeballs and lids in them.
+  d = smin(d, sd_capsule(p, {-0.3f, 0.2f, -0.6f}, {0.3f, 0.2f, -0.6f}, 0.1f), 0.14f);
+  d = smax(d, -sd_sphere(m, {0.25f, 0.05f, -0.8f}, 0.14f), 0.12f);
+  d = smin(d, sd_sphere(m, {0.25f, 0.03f, -0.6f}, 0.11f), 0.05f);
+  d = smin(d, sd_ellipsoid(m, {0.25f, 0.08f, -0.66f}, {0.13f, 0.05f, 0.08f}), 0.04f);
+  // A long straight nose from the brow, its wings beside the tip.
+  d = smin(d, sd_round_cone(p, {0, 0.16f, -0.7f}, {0, -0.26f, -0.95f}, 0.07f, 0.1f), 0.07f);
+  d = smin(d, sd_sphere(m, {0.1f, -0.28f, -0.8f}, 0.075f), 0.05f);
+  // Full lips, upper and lower, parted by a shallow line.
+  d = smin(d, sd_ellipsoid(p, {0, -0.45f, -0.76f}, {0.2f, 0.065f, 0.08f}), 0.05f);
+  d = smin(d, sd_ellipsoid(p, {0, -0.56f, -0.73f}, {0.17f, 0.07f, 0.08f}), 0.05f);
+  d = smax(d, -sd_capsule(p, {-0.16f, -0.505f, -0.85f}, {0.16f, -0.505f, -0.85f}, 0.02f), 0.04f);
+  // Close hair over the crown, its line across the brow and over the temples to the nape.
+  float cap = sd_ellipsoid(p, {0, 0.34f, 0.12f}, {0.7f, 0.82f, 0.9f});
+  cap = smax(cap, -(p.y - 0.5f + 0.6f * (p.z + 0.6f)), 0.2f);
+  return smin(d, cap, 0.16f);
 }
 
 TriMesh nero_head() {
@@ -404,20 +427,23 @@ TriMesh nero_head() {
     float d = nero_face(p);
     // Wide fillets where the jaw meets the neck and the neck the shoulders: a tight crease
     // there mirrors the ground and the stones' feet as a dark line.
-    d = smin(d, sd_round_cone(p, {0, -0.4f, 0.1f}, {0, -1.6f, 0.3f}, 0.4f, 0.46f), 0.4f);
-    // Broad sloping shoulders and a chest that narrows to a flat cut underneath, as classical
-    // busts are, set back so that the neck leans forward out of them: a round chest right under
-    // the round head stacks up like two balls.
-    // Rounded all over: a flat front faces the camera that looks at it squarely with dozens of
-    // vertices at once, and the glints on them stack into a white column down the chest.
-    float shoulders = sd_capsule(p, {-0.78f, -1.88f, 0.3f}, {0.78f, -1.88f, 0.3f}, 0.28f);
-    float chest = sd_ellipsoid(p, {0, -2.55f, 0.25f}, {0.95f, 0.85f, 0.5f});
-    float torso = smin(shoulders, chest, 0.35f);
+    d = smin(d, sd_round_cone(p, {0, -0.45f, 0.12f}, {0, -1.6f, 0.28f}, 0.34f, 0.42f), 0.3f);
+    // Broad shoulders whose tops slope down from the neck, over a chest that narrows to the cut,
+    // as classical busts are: from below and behind, the neck and the shoulders' line stand
+    // between the head and the chest, which a round chest right under the round head would hide,
+    // stacking up like two balls. Rounded all over: a flat front faces the camera that looks at
+    // it squarely with dozens of vertices at once, and the glints stack into a white column.
+    Vec3 m = {std::fabs(p.x), p.y, p.z};
+    float shoulders = sd_capsule(p, {-0.8f, -1.85f, 0.25f}, {0.8f, -1.85f, 0.25f}, 0.25f);
+    shoulders =
+        smin(shoulders, sd_capsule(m, {0.12f, -1.35f, 0.28f}, {0.7f, -1.78f, 0.25f}, 0.15f), 0.2f);
+    float chest = sd_ellipsoid(p, {0, -2.4f, 0.12f}, {0.82f, 0.78f, 0.44f});
+    float torso = smin(shoulders, chest, 0.3f);
     // Narrower towards the cut.
-    torso = smax(torso, std::fabs(p.x) - (1.15f + 0.28f * (p.y + 1.9f)), 0.3f);
-    d = smin(d, torso, 0.45f);
+    torso = smax(torso, m.x - (1.12f + 0.4f * (p.y + 1.9f)), 0.25f);
+    d = smin(d, torso, 0.3f);
     // The cut curves up towards the arms, so the shoulders stand out over it seen from below.
-    return smax(d, -(p.y + 3.0f - 0.7f * p.x * p.x), 0.05f);
+    return smax(d, -(p.y + 3.0f - 0.5f * p.x * p.x), 0.05f);
   };
   TriMesh mesh =
       polygonise_to_count(f, grow({{-1.1f, -3.0f, -1.0f}, {1.1f, 1.2f, 1.0f}}, 0.1f), 4358, {}, 3);
@@ -433,7 +459,7 @@ TriMesh nero_head() {
 // and to the cameras. The cameras circle the head at radius 100 (eye height 55, on the +x side) and
 // 80 (eye height -60, on the -x side): what stands under those rings stays low, and the tall stone
 // stands beyond the low ring.
-enum class StoneShape { slab, boulder, plinth };
+enum class StoneShape { slab, boulder, plinth, block };
 
 struct Stone {
   float x, z, half_x, half_z, top;
@@ -445,13 +471,13 @@ constexpr Stone kStones[] = {
     // the light and leaning back from it, with crisp edges, so the head mirrors one lit face of
     // stone and no dark rounded flank beside it. Narrower, the face's mirror image on the head's
     // cheek is a thin dark line that reads as a crack.
-    {-133, 2, 14, 35, 97, StoneShape::slab},
+    {-141, 2, 19, 35, 97, StoneShape::slab},
     {-108, -30, 11, 10, -92, StoneShape::boulder},
     // The plinth under the head, its sides sloping out so that all round they catch the light.
     {0, 0, 28, 28, -66, StoneShape::plinth},
-    {46, -12, 26, 24, -61, StoneShape::boulder},
-    {75, 22, 18, 17, -69, StoneShape::boulder},
-    {95, 0, 15, 15, -65, StoneShape::boulder},
+    {70, -28, 12, 10, -76, StoneShape::block},
+    {86, 20, 10, 9, -80, StoneShape::block},
+    {100, -4, 6, 6, -86, StoneShape::block},
 };
 
 constexpr float kGround = -100.7f;
@@ -461,16 +487,20 @@ float stone_field(const Stone &s, Vec3 p) {
   Vec3 q = p - Vec3{s.x, kGround, s.z};
   switch (s.shape) {
   case StoneShape::slab: {
-    // The face towards +x leans back by 7 degrees and is turned 8 degrees towards +z.
-    Vec3 r = rotate_y(q, 0.14f);
+    // The face towards +x leans back by 10 degrees over the lower four fifths and stands upright
+    // above, so the top keeps some thickness and rounds off whole instead of thinning to a
+    // ragged edge; the stone is turned 11 degrees towards +z.
+    Vec3 r = rotate_y(q, 0.2f);
     float block = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z}, 2.5f);
-    const float lean = 0.123f; // tan 7 degrees
-    float face = (r.x - s.half_x + lean * r.y) / std::sqrt(1 + lean * lean);
-    // The top rounds off over its last sixth.
-    float crown =
-        sd_ellipsoid(r, {0, height * 0.8f, 0}, {s.half_x * 1.6f, height * 0.21f, s.half_z * 1.15f});
+    const float lean = 0.176f; // tan 10 degrees
+    const float knee = 0.8f * height;
+    float face = (r.x - s.half_x + lean * smin(r.y, knee, 15.0f)) / std::sqrt(1 + lean * lean);
+    // The top rounds off over its last fifth, centred on what the lean leaves of the slab.
+    const float front = s.half_x - lean * knee;
+    float crown = sd_ellipsoid(r, {0.5f * (front - s.half_x), height * 0.78f, 0},
+                               {0.75f * (front + s.half_x), height * 0.23f, s.half_z * 1.1f});
     float d = smax(block, face, 2.0f);
-    return smax(d, std::min(crown, r.y - height * 0.8f), 3.0f);
+    return smax(d, std::min(crown, r.y - height * 0.78f), 3.0f);
   }
   case StoneShape::plinth: {
     // Sides sloping 35 degrees off the vertical: the side turned from the light still faces up.
@@ -480,11 +510,24 @@ float stone_field(const Stone &s, Vec3 p) {
     float d = smax(side, q.y - height, 5.0f);
     return d;
   }
+  case StoneShape::block: {
+    // A low hewn stone like the plinth, its sides sloping 31 degrees off the vertical so that
+    // all round they catch the high light. Towards the head (-x) it runs out in a long ramp
+    // that the light still strikes: the head mirrors that side, and a steep flank there,
+    // turned from the light, mirrors as a black shard on the jaw.
+    float spread = 0.6f * (height - q.y);
+    float across_x =
+        q.x > 0 ? (q.x - s.half_x - spread) * 0.86f : (-q.x - s.half_x - 1.6f * spread) * 0.52f;
+    float across_z = (std::fabs(q.z) - s.half_z - spread) * 0.86f;
+    float d = smax(across_x, across_z, 4.0f);
+    return smax(d, q.y - height, 4.0f);
+  }
   case StoneShape::boulder:
   default: {
-    // A broad dome rising out of the ground, little higher than it is wide.
-    float sink = 0.3f * height;
-    return sd_ellipsoid(q, {0, -sink, 0}, {s.half_x, height + sink, s.half_z});
+    // A small rounded stone by the menhir's foot, wider than it is high.
+    float sink = 0.2f * height;
+    Vec3 radii = {s.half_x, height + sink, s.half_z};
+    return sd_ellipsoid(q, {0, -sink, 0}, radii);
   }
   }
 }
@@ -501,6 +544,12 @@ TriMesh stones() {
   };
   return polygonise_to_count(f, grow({{-150, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
 }
+
+// The upright axis the picture wraps round: the middle of the model's box.
+constexpr Vec3 kWrapAxis = {0.5f, 0, 5.5f};
+// Where the neck rises from the collar, and the share of v the collar takes: the picture
+// repeats twice over v, and the lowest eighth of it has no openings.
+constexpr float kNeckFoot = -26.0f, kCollarV = 0.06f;
 
 TriMesh textured_head() {
   Field f = [](Vec3 p) {
@@ -598,12 +647,27 @@ TriMesh hall() {
 // u around the vertical axis (the seam at the back), v up the head, v below 0.99.
 void wrap_tex_coords(TriMesh &mesh) {
   Box b = bounds_of(mesh);
-  float cx = 0.5f * (b.lo.x + b.hi.x), cz = 0.5f * (b.lo.z + b.hi.z);
+  const float cx = kWrapAxis.x, cz = kWrapAxis.z;
   mesh.uvs.clear();
   for (Vec3 p : mesh.positions) {
-    float angle = std::atan2(p.x - cx, -(p.z - cz));
-    float u = std::clamp(angle / (2 * kPi) + 0.5f, 0.0f, 1.0f);
-    float v = std::clamp(0.99f * (p.y - b.lo.y) / (b.hi.y - b.lo.y), 0.0f, 0.99f);
+    // The cameras see the -z side: it takes 0.1..0.9 of u, so the sliding picture crosses it
+    // slowly, and the back, never seen, takes the rest.
+    float t = std::atan2(p.x - cx, -(p.z - cz)) / kPi; // -1..1, 0 towards the cameras
+    float front =
+        std::fabs(t) < 0.6f ? 0.4f / 0.6f * std::fabs(t) : 0.4f + 0.25f * (std::fabs(t) - 0.6f);
+    float u = std::clamp(0.5f + std::copysign(front, t), 0.0f, 1.0f);
+    // v climbs with the height. The collar takes the bottom of v, a band of the picture that
+    // has no openings (its level top would stretch an opening into a broad patch), and there
+    // v climbs towards the axis too, so that top does not smear the picture into streaks.
+    float v;
+    if (p.y < kNeckFoot) {
+      float s = (p.y - b.lo.y) / (kNeckFoot - b.lo.y);
+      float inward = std::max(0.0f, 1.0f - std::hypot(p.x - cx, p.z - cz) / 60.0f);
+      v = kCollarV * (s + (1 - s) * inward);
+    } else {
+      v = kCollarV + (0.99f - kCollarV) * (p.y - kNeckFoot) / (b.hi.y - kNeckFoot);
+    }
+    v = std::clamp(v, 0.0f, 0.99f);
     mesh.uvs.push_back({u, v});
   }
 }

@@ -10,12 +10,11 @@ std::vector<unsigned char> make_cloud_image_a() {
   //   (the flight's 90-degree lens at the centre of the relief): u = j / 128, v below.
   // A dot's width on screen is about 15 b pixels, b = (value / 256 - 0.15) / 0.85, on a grid
   // of 10 x 8 pixels, and every dot is equally bright: the picture is drawn by size alone.
-  // The lit planes (forehead, cheek, nose, beard, shoulder) are large dots graded with their
-  // light; the whole outline, the shaded side too, is a rim of middle-sized dots, so the head
-  // stands as one shape; the shaded side's inside and the hollows are small dots or none.
+  // The dots are soft glows, which look like points below about half their largest size, so
+  // every sample on the bust is at least a middle dot and grows with the picture's own light:
+  // the lit planes run together into a glowing surface, the shaded side stays a field of
+  // separate points, and the rim keeps the whole outline. The hollows have no dots at all.
   const int size = 128;
-  // The picture's own side light from the left, turned a little towards the viewer.
-  const Vec3 key = normalize({-0.8f, 0.55f, 0.6f});
   std::vector<unsigned char> bytes(size_t(size) * size);
   parallel_rows(size, [&](int y) {
     for (int x = 0; x < size; ++x) {
@@ -32,12 +31,10 @@ std::vector<unsigned char> make_cloud_image_a() {
         // The wall, the sockets and the shadows under the nose and the jaw give no dot.
         if (!b.on_bust || b.occlusion < 0.45f)
           continue;
-        float facing = std::max(dot(b.normal, key), 0.0f);
-        float lit = b.occlusion * b.occlusion * facing;
         float edge = 1.0f - std::max(dot(b.normal, b.to_eye), 0.0f);
         float rim = smoothstep(0.45f, 0.8f, edge) * b.occlusion;
-        float tone = std::max(smoothstep(0.1f, 0.42f, lit), 0.5f * rim);
-        sum += 0.3f + 0.7f * tone; // dot width over its largest
+        float tone = std::max(smoothstep(0.1f, 0.5f, b.light), 0.5f * rim);
+        sum += 0.45f + 0.55f * tone; // dot width over its largest
         dots += 1;
       }
       float value = dots >= 2 ? 256.0f * (0.15f + 0.85f * sum / dots) : 19.0f;

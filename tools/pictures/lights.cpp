@@ -2,6 +2,10 @@
 #include "noise.h"
 #include "pictures.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
 namespace {
 
 // Centred coordinates: -1..1 across the picture, y up.
@@ -23,22 +27,27 @@ float alpha_window(float r) {
   return smoothstep(0.92f, 0.78f, r);
 }
 
-float dot_shape(float r) {
-  return clamp01((gauss(r * r, 0.42f) - 0.02f) / 0.98f) * alpha_window(r);
+// Every particle is a point of light of one build: a soft glow round a small hot core, with no
+// hard edge, so it reads as light and not as a bead. Settled, the figure is a halftone drawn
+// by the glows' size alone (each dot's picture is the same, its distance sets its size), so the
+// glow is broad enough for the large dots of the lit planes to run together; streaming, the
+// glows overlap into soft ribbons with the cores strung along them.
+float body_shape(float r) {
+  return clamp01((gauss(r * r, 0.32f) - 0.04f) / 0.96f) * alpha_window(r);
 }
-// A band about r = 0.58 that is empty inside: hundreds of rings stack on the same point in the
-// flight, and any cover left in the middle or the corners adds up to a solid disc or square.
-// The band's foot is lifted off, so its soft edges reach exactly nothing well before the empty
-// parts, where the picture's compression cannot ring either.
-float ring_shape(float r) {
-  float d = r - 0.55f;
-  return clamp01((gauss(d * d, 0.1f) - 0.05f) / 0.95f) * alpha_window(r);
+float core_shape(float r) {
+  return gauss(r * r, 0.17f);
 }
-float star_shape(Polar p) {
-  float spikes = std::pow(0.5f + 0.5f * std::cos(5.0f * (p.angle - kPi / 2.0f)), 4.0f);
-  float reach = 0.28f + 0.5f * spikes;
-  return clamp01(smoothstep(reach, reach * 0.55f, p.r) + 0.6f * gauss(p.r * p.r, 0.25f)) *
-         alpha_window(p.r);
+
+// A spark's four fine rays, fading out before the alpha window. The particle's own turn sets
+// their direction, so a stream of sparks glints at every angle.
+float spark_rays(Polar p) {
+  float ax = std::fabs(p.x), ay = std::fabs(p.y);
+  auto ray = [](float along, float across) {
+    float fade = std::pow(clamp01(1.0f - along / 0.86f), 1.5f);
+    return gauss(across * across, 0.07f + 0.04f * along) * fade;
+  };
+  return std::max(ray(ax, ay), ray(ay, ax));
 }
 
 // The particles' light: cream at half of white, not white. A dense stream of them blends up to this
@@ -46,29 +55,112 @@ float star_shape(Polar p) {
 // the streams and the glow they lift flicker over a broad part of the frame.
 const float kSpriteLight = 0.5f;
 
-Image sprite_colour(Vec3 rim, Vec3 core, float (*shape)(float r)) {
-  Image im = make_image(64, 64);
-  fill(im, [&](float u, float v) {
-    Polar p = centred(u, v);
-    return mix(rim, core, shape(p.r)) * kSpriteLight;
-  });
-  return im;
+// Colour of a particle: its tint in the glow, paler towards the core. The particles are blended
+// over the sky, so every channel of the glow, out to its rim, stays above the violet dusk behind
+// it (about 90, 50, 75): a warm glow short of blue would darken the sky round itself into a
+// brown bead. It dims a little towards the rim, so a pile of hundreds on one point (they blend
+// up to this picture) is an orb brighter in its middle. The tints keep their grey level near
+// half of white; only the warm channel of the amber and the gold reaches higher.
+Vec3 particle_colour(Vec3 tint, Vec3 hot, float body, float core, float rays) {
+  float fall = 0.8f + 0.2f * smoothstep(0.0f, 0.5f, std::max(body, rays));
+  return mix(tint, hot, core) * fall * kSpriteLight;
 }
 
-// Alpha of a particle: the shape, softened and held below full cover, so that crowded
-// particles stay see-through and the picture they form keeps its gaps.
-float soft_alpha(float shape) {
-  return 0.7f * std::pow(shape, 1.5f);
+// Alpha of a particle: the glow, held below full cover so crowded particles stay see-through
+// and the figure keeps its gaps; the rays are fainter. The particles write depth wherever they
+// pass the alpha test, so the glow's faint fringe is cut off where it reaches a tenth: a wide
+// fringe of nearly nothing in front of the camera would punch holes in the particles behind it.
+float particle_alpha(float body, float rays) {
+  float a = std::max(0.9f * body, 0.5f * rays);
+  return a < 0.1f ? 0.0f : a;
 }
 
-Image sprite_alpha(float (*shape)(float r)) {
-  Image im = make_image(64, 64);
-  fill(im, [&](float u, float v) {
-    float a = soft_alpha(shape(centred(u, v).r));
-    return Vec3{a, a, a};
-  });
-  return im;
+// The alpha of a particle as its file holds it. A texel outside the glow that the JPEG rings
+// up to a unit or two passes the alpha test and writes depth: magnified on a particle just in
+// front of the camera, those texels punch ragged holes in the particles behind it. Written at
+// full quality the ringing is a unit at most, and the glow's texels of each 8x8 block that
+// rings are nudged by a unit or so until everything outside the glow decodes exactly 0.
+Image exact_alpha(const std::vector<int> &target, int size, const char *name) {
+  const int block = 8, blocks = size / block;
+  auto picture = [&](const std::vector<int> &v) {
+    Image im = make_image(size, size);
+    for (size_t i = 0; i < v.size(); ++i)
+      im.pixels[i] = Vec3{1, 1, 1} * (v[i] / 255.0f);
+    return im;
+  };
+  auto faults = [&](const std::vector<int> &v) {
+    std::vector<unsigned char> rgb = jpeg_round_trip(picture(v), picture_quality(name));
+    std::vector<int> count(size_t(blocks) * blocks, 0);
+    for (int i = 0; i < size * size; ++i)
+      count[size_t(i / size / block) * blocks + i % size / block] += target[i] == 0 && rgb[3 * i];
+    return count;
+  };
+  std::vector<int> best = target, trial;
+  std::vector<int> worst = faults(best);
+  uint32_t state = 88172645u; // xorshift: the same picture on every machine
+  auto next = [&](uint32_t n) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state % n;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    trial = best;
+    bool any = false;
+    for (int b = 0; b < blocks * blocks; ++b) {
+      if (worst[b] == 0)
+        continue;
+      any = true;
+      int bx = b % blocks * block, by = b / blocks * block, reach = 1 + round / 200;
+      for (int k = 1 + int(next(3)); k > 0; --k) {
+        int i = (by + int(next(block))) * size + bx + int(next(block));
+        if (target[i] != 0)
+          trial[i] = std::clamp(trial[i] + int(next(2 * reach + 1)) - reach, 1, 255);
+      }
+    }
+    if (!any)
+      break;
+    std::vector<int> now = faults(trial);
+    for (int b = 0; b < blocks * blocks; ++b)
+      if (now[b] < worst[b]) {
+        worst[b] = now[b];
+        int bx = b % blocks * block, by = b / blocks * block;
+        for (int y = by; y < by + block; ++y)
+          for (int x = bx; x < bx + block; ++x)
+            best[size_t(y) * size + x] = trial[size_t(y) * size + x];
+      }
+  }
+  int left = 0;
+  for (int w : worst)
+    left += w;
+  if (left > 0)
+    throw std::runtime_error(std::string(name) + ": " + std::to_string(left) +
+                             " texels outside the glow decode above 0");
+  return picture(best);
 }
+
+Image particle_picture(Vec3 tint, Vec3 hot, bool spark, const char *alpha_name) {
+  const int size = 64;
+  Image im = make_image(size, size);
+  std::vector<int> alpha(size_t(size) * size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      Polar p = centred((x + 0.5f) / size, (y + 0.5f) / size);
+      // A spark's body is a little smaller, so its rays reach out past it.
+      float r = spark ? 1.1f * p.r : p.r;
+      float body = body_shape(r), core = core_shape(r);
+      float rays = spark ? spark_rays(p) * alpha_window(p.r) : 0.0f;
+      alpha[size_t(y) * size + x] = to_byte(particle_alpha(body, rays));
+      im.pixels[size_t(y) * size + x] = particle_colour(tint, hot, body, core, rays);
+    }
+  return alpha_name ? exact_alpha(alpha, size, alpha_name) : im;
+}
+
+// The dusk's two lights: a warm amber-cream like the low sun, and a pale lilac blue like the
+// sky above it; the sparks are gold.
+const Vec3 kAmber{1.22f, 0.82f, 0.56f}, kCream{1.12f, 0.98f, 0.84f};
+const Vec3 kLilac{0.8f, 0.84f, 1.2f}, kIce{0.94f, 0.98f, 1.12f};
+const Vec3 kGold{1.24f, 0.92f, 0.5f}, kPale{1.12f, 1.0f, 0.8f};
 
 } // namespace
 
@@ -98,34 +190,22 @@ Image make_flare1() {
 }
 
 Image make_sprite1() {
-  return sprite_colour({1.0f, 0.62f, 0.25f}, {1.0f, 0.95f, 0.8f}, dot_shape);
+  return particle_picture(kAmber, kCream, false, nullptr);
 }
 Image make_sprite1a() {
-  return sprite_alpha(dot_shape);
+  return particle_picture(kAmber, kCream, false, "sprite1a");
 }
 Image make_sprite2() {
-  return sprite_colour({0.45f, 0.7f, 0.95f}, {0.9f, 0.97f, 1.0f}, ring_shape);
+  return particle_picture(kLilac, kIce, false, nullptr);
 }
 Image make_sprite2a() {
-  return sprite_alpha(ring_shape);
+  return particle_picture(kLilac, kIce, false, "sprite2a");
 }
-
 Image make_sprite3() {
-  Image im = make_image(64, 64);
-  fill(im, [](float u, float v) {
-    Polar p = centred(u, v);
-    return mix(Vec3{0.95f, 0.45f, 0.2f}, Vec3{1.0f, 0.97f, 0.75f}, star_shape(p)) * kSpriteLight;
-  });
-  return im;
+  return particle_picture(kGold, kPale, true, nullptr);
 }
-
 Image make_sprite3a() {
-  Image im = make_image(64, 64);
-  fill(im, [](float u, float v) {
-    float a = soft_alpha(star_shape(centred(u, v)));
-    return Vec3{a, a, a};
-  });
-  return im;
+  return particle_picture(kGold, kPale, true, "sprite3a");
 }
 
 Image make_pallo() {
@@ -150,21 +230,29 @@ Image make_pallo() {
 
 Image make_sumu() {
   // Seen through sphere-map coordinates from six capture views at once, so it must change
-  // slowly everywhere: a broad plateau with a gentle cloudiness and no steep ramps. Dimmer in
-  // the middle, which a wall of the hall facing the camera samples, and brighter in a wide ring,
-  // which edges and rounded sides sample: the cross's beams and the stone head read as modelled,
-  // and the silhouette's mist sprite glows past the head's outline for the rays to smear. The
-  // cross's rays run down whole columns of it and stack where they fan out, which caps the ring.
+  // slowly everywhere: a broad plateau with a gentle cloudiness and no steep ramps. A warm
+  // sandstone cream: the hall's walls are this picture alone, and a grey one leaves them dead.
+  // The lower half is what faces upwards (the picture is not flipped on upload), so it is lighter:
+  // floors, ledges and the tops of the cross's arms take the light from above and the vault and
+  // undersides fall darker, which gives the hall its depth. The middle, which the walls and the
+  // beams facing the camera sample, is a lit plateau; a wide ring around it models edges and
+  // rounded sides and lets the silhouette's mist glow past the stone head's outline. That mist
+  // pulses with the bass and shows the whole picture, so the upper half stays dark but for a soft
+  // lobe above the middle, which the cross's fronts sample from the high camera. The cross's
+  // rays run down whole columns of it and stack where they fan out, which caps the ring.
   Image im = make_image(256, 256);
   fill(im, [](float u, float v) {
     Polar p = centred(u, v);
     float cloud = 0.5f + 0.5f * fbm_tiled(u, v, 3, 4, 0.5f, 41u);
     float wisp = 0.5f + 0.5f * fbm_tiled(u, v, 6, 3, 0.45f, 43u);
     float ring = smoothstep(0.15f, 0.65f, p.r);
-    float fall = 1.0f - smoothstep(0.8f, 0.99f, p.r);
-    float i = fall * (0.17f + 0.1f * ring) * (0.8f + 0.25f * cloud + 0.1f * wisp) +
-              0.12f * gauss(p.r * p.r, 0.2f);
-    return Vec3{1.0f, 0.94f, 0.84f} * i;
+    float fall = 1.0f - smoothstep(0.86f, 0.995f, p.r);
+    float above = smoothstep(0.6f, -0.2f, p.y);
+    float patch = 0.5f + 0.5f * fbm_tiled(u, v, 5, 3, 0.5f, 47u);
+    float lobe = gauss(p.x * p.x + (p.y - 0.6f) * (p.y - 0.6f), 0.3f);
+    float i = fall * (0.33f + 0.07f * ring) * (0.66f + 0.25f * cloud + 0.1f * wisp + 0.3f * patch) *
+              (0.3f + 0.6f * above + 0.2f * lobe);
+    return Vec3{1.0f, 0.86f, 0.66f} * i;
   });
   return im;
 }

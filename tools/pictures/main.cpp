@@ -60,7 +60,9 @@ int preview(const std::string &dir, const std::vector<std::string> &names) {
 } // namespace
 
 int picture_quality(const std::string &name) {
-  return name == "kivialph" ? kExactPictureQuality : kPictureQuality;
+  const bool exact =
+      name == "kivialph" || name == "sprite1a" || name == "sprite2a" || name == "sprite3a";
+  return exact ? kExactPictureQuality : kPictureQuality;
 }
 
 int main(int argc, char **argv) {

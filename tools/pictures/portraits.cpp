@@ -182,7 +182,7 @@ float face_front(float x, float y, const Face &f) {
   float ridge = y > -0.34f && y < 0.22f ? profile_z(kNoseLine, y) : -1.0f;
   ridge =
       0.7f + (ridge - 0.7f) * f.nose - 1.7f * (std::sqrt(x * x + 0.0009f) - 0.03f) - 4.0f * x * x;
-  return smax(base, ridge, 0.05f);
+  return smax(base, ridge, 0.09f);
 }
 
 float face_distance_kiss(Vec3 p, const Face &f) {
@@ -191,7 +191,7 @@ float face_distance_kiss(Vec3 p, const Face &f) {
   float gx = (face_front(p.x + h, p.y, f) - face_front(p.x - h, p.y, f)) / (2 * h);
   float gy = (face_front(p.x, p.y + h, f) - face_front(p.x, p.y - h, f)) / (2 * h);
   float d = (p.z - z0) / std::sqrt(1.0f + gx * gx + gy * gy);
-  d = smax(d, sd_ellipsoid(p - Vec3{0, -0.2f, 0.2f}, {0.6f * f.jaw, 0.98f, 1.02f}), 0.12f);
+  d = smax(d, sd_ellipsoid(p - Vec3{0, -0.2f, 0.2f}, {0.6f * f.jaw, 0.98f, 1.02f}), 0.22f);
   // The jaw line rises from the chin back to the angle of the jaw under the ear, and the jaw's
   // back edge climbs from there to the ear.
   d = smax(d, -(p.y + 0.88f - 0.5f * std::max(0.0f, 0.72f - p.z)), 0.1f);
@@ -204,35 +204,55 @@ Vec3 eye_centre() {
 }
 
 float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
-  float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.33f, -0.13f}, {0.79f, 0.86f, 0.93f})
-                          : sd_ellipsoid(p - Vec3{0, 0.35f, -0.14f}, {0.76f, 0.84f, 0.9f});
-  cap = smax(cap, p.z - std::max(0.45f + 1.2f * (p.y - 0.62f), 0.1f), 0.06f); // the hairline
-  float side = f.long_hair ? 0.05f : 0.17f; // her hair covers the top of the ear
-  cap = smax(cap, -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)), 0.08f);
+  float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.35f, -0.08f}, {0.8f, 0.86f, 0.93f})
+                          : sd_ellipsoid(p - Vec3{0, 0.37f, -0.09f}, {0.77f, 0.84f, 0.9f});
+  // The hairline wanders a little; towards it the hair thins into the scalp, so it ends in a
+  // soft edge on the skin instead of a ledge.
+  float wander =
+      0.035f * fbm3(p * 3.0f, 2, f.seed + 11u) + 0.018f * fbm3(p * 11.0f, 2, f.seed + 12u);
+  float hairline = p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), 0.1f) + wander;
+  cap = smax(cap, hairline, 0.1f);
+  cap += 0.05f * smoothstep(-0.1f, 0.0f, hairline);
+  float side = f.long_hair ? 0.0f : 0.17f; // her hair covers the top of the ear
+  float temple = -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)) + wander;
+  cap = smax(cap, temple, 0.1f);
+  cap += 0.06f * smoothstep(-0.18f, 0.0f, temple);
   if (f.long_hair)
     cap = smin(cap, sd_ellipsoid(p - Vec3{0, 0.28f, -1.0f}, {0.3f, 0.3f, 0.26f}), 0.16f); // knot
-  if (detail && cap < 0.1f) {
-    if (f.long_hair) // soft strands combed back into the knot
-      cap +=
-          0.0015f * std::sin(150.0f * std::atan2(p.y - 0.3f, p.x) + 4.0f * fbm3(p * 2.5f, 2, 6u));
-    else
-      cap += 0.008f * fbm3(p * 5.0f, 3, 5u);
+  if (f.long_hair) { // a loose tail falls from the knot down her back
+    float along = clamp01((0.15f - p.y) / 1.6f);
+    float tail = sd_capsule(p, {0, 0.15f, -1.0f}, {0, -1.45f, -0.32f}, 0.05f) -
+                 (0.17f - 0.07f * along + 0.03f * std::sin(5.0f * p.y));
+    cap = smin(cap, tail, 0.14f);
+  }
+  if (detail && cap < 0.14f) {
+    // Locks combed back: relief drawn out along the strands, a few texels across.
+    Vec3 s = f.long_hair ? p * Vec3{11.0f, 11.0f, 2.5f} : p * Vec3{9.0f, 9.0f, 4.0f};
+    cap += (f.long_hair ? 0.012f : 0.016f) * fbm3(s, 3, f.seed + 5u);
+    // Broader locks away from the hairline break the outline against the dark.
+    float away = smoothstep(-0.1f, -0.4f, hairline);
+    cap -= away * 0.03f * (0.6f + 0.5f * fbm3(p * Vec3{4.5f, 4.5f, 1.8f}, 2, f.seed + 17u));
   }
   return cap;
 }
 
 float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float bound = sd_sphere(p - Vec3{0, 0.05f, -0.1f}, 1.45f);
-  float neck = sd_capsule(p, {0, -0.5f, 0.02f}, {0, -2.6f, -0.3f}, 0.4f);
+  float neck = sd_capsule(p, {0, -0.5f, -0.07f}, {0, -2.6f, -0.4f}, 0.47f);
   float shoulders = sd_ellipsoid(p - Vec3{0, -2.2f, -0.3f}, {1.3f, 0.55f, 0.65f});
   if (bound > 0.5f && neck > 0.5f)
     return std::min(std::min(bound, neck) - 0.05f, shoulders);
   Vec3 q{std::fabs(p.x), p.y, p.z};
   float d = sd_ellipsoid(p - Vec3{0, 0.3f, -0.12f}, {0.7f, 0.8f, 0.87f}); // skull
   d = smin(d, face_distance_kiss(p, f), 0.22f);
-  d = smin(d, sd_ellipsoid(q - Vec3{0.34f, -0.06f, 0.38f}, {0.14f, 0.1f, 0.16f}),
+  d = smin(d, sd_ellipsoid(q - Vec3{0.37f, -0.08f, 0.4f}, {0.13f, 0.09f, 0.16f}),
            0.2f); // cheekbones
+  // The brow ridge over the eye, so the eye sits in under it.
+  d = smin(d, sd_capsule(q, {0.04f, 0.19f, 0.73f}, {0.33f, 0.2f, 0.58f}, 0.045f), 0.1f);
   d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
+  // The temple dips behind the brow, and the cheek hollows a little under the cheekbone.
+  d = smax(d, -sd_sphere(q - Vec3{0.86f, 0.2f, 0.3f}, 0.24f), 0.12f);
+  d = smax(d, -sd_sphere(q - Vec3{0.62f, -0.42f, 0.3f}, 0.17f), 0.14f);
   // The wing of the nose, and the corner of the mouth pressed in.
   float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
   d = smin(d, wing, 0.035f);
@@ -241,11 +261,12 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   d = smax(d, -sd_capsule(q, {0.12f, -0.29f, 0.755f}, {0.235f, -0.56f, 0.665f}, 0.006f), 0.045f);
   Vec3 e = rot_x(q - Vec3{0.6f, -0.04f, -0.12f}, 0.25f);
   float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
-  ear = smax(ear, -sd_ellipsoid(e - Vec3{0.07f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.02f);
+  ear = smax(ear, -sd_ellipsoid(e - Vec3{0.095f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.03f);
   d = smin(d, ear, 0.04f);
-  d = smin(d, neck, 0.12f);
+  d = smin(d, neck, 0.14f);
   d = smin(d, shoulders, 0.4f);
-  d = std::min(d, hair_distance_kiss(p, f, detail));
+  // Blended, not laid on: where the hair meets the scalp there is no crease to fill with shadow.
+  d = smin(d, hair_distance_kiss(p, f, detail), 0.04f);
   return d;
 }
 
@@ -255,8 +276,8 @@ struct Pose {
 };
 // He stands a little higher and bows; she lifts her chin: his nose passes over hers and the
 // lips are a breath apart. Both turn a little towards the camera.
-const Pose kHimPose{{-0.93f, 0.12f, 0.0f}, -kPi / 2.0f + 0.12f, -0.1f, 1.0f};
-const Pose kHerPose{{0.9f, -0.08f, 0.0f}, kPi / 2.0f - 0.12f, 0.16f, 0.93f};
+const Pose kHimPose{{-0.9f, 0.2f, 0.0f}, -kPi / 2.0f + 0.05f, -0.14f, 1.0f};
+const Pose kHerPose{{0.87f, -0.12f, 0.0f}, kPi / 2.0f - 0.05f, 0.3f, 0.93f};
 
 Vec3 to_head(Vec3 p, const Pose &pose) {
   return rot_x(rot_y(p - pose.centre, pose.yaw), pose.pitch) / pose.scale;
@@ -275,9 +296,9 @@ enum class KissPart { skin, lips, hair };
 
 KissPart kiss_part(Vec3 local, const Face &f) {
   Vec3 q{std::fabs(local.x), local.y, local.z};
-  if (hair_distance_kiss(local, f, false) < 0.012f)
+  if (hair_distance_kiss(local, f, true) < 0.03f)
     return KissPart::hair;
-  float top = -0.432f + 0.2f * q.x * q.x, bottom = -0.6f + 0.5f * q.x * q.x;
+  float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
   if (q.x < 0.24f && local.y < top + 0.03f && local.y > bottom - 0.03f && local.z > 0.55f)
     return KissPart::lips;
   return KissPart::skin;
@@ -289,8 +310,12 @@ Vec3 kiss_ground(float u, float v) {
   float gx = u - 0.5f, gy = v - 0.72f;
   float side =
       std::exp(-((std::fabs(gx) - 0.42f) * (std::fabs(gx) - 0.42f) * 7.0f + gy * gy * 3.5f));
+  // The lamp between them warms the dark behind their lips, so the profiles and the space
+  // between the lips stand against a glow.
+  float lamp = std::exp(-((u - 0.5f) * (u - 0.5f) * 16.0f + (v - 0.52f) * (v - 0.52f) * 7.0f));
   return Vec3{0.05f, 0.024f, 0.015f} * (0.85f + 0.3f * stroke) +
-         Vec3{0.14f, 0.065f, 0.03f} * side * (0.8f + 0.4f * stroke);
+         Vec3{0.14f, 0.065f, 0.03f} * side * (0.8f + 0.4f * stroke) +
+         Vec3{0.17f, 0.09f, 0.045f} * lamp * (0.9f + 0.2f * stroke);
 }
 
 } // namespace
@@ -298,10 +323,10 @@ Vec3 kiss_ground(float u, float v) {
 Image make_kiss() {
   Image im = make_image(kFrameW, kFrameH);
   Camera cam = make_camera({0.0f, -0.15f, 5.3f}, {0.0f, -0.15f, 0.0f}, 38.0f, 4.0f / 3.0f);
-  // A warm lamp above and in front, between them, lights both faces; a light low behind them
-  // draws a warm rim along both profiles and the backs of the heads against the dark.
-  const Vec3 lamp{0.0f, 1.5f, 2.4f};
-  const Vec3 kicker{0.0f, 0.5f, -2.6f};
+  // A warm lamp between them, a little in front of their lips, lights both faces and falls
+  // off towards the backs of the heads; a cool light high behind each head draws a rim along
+  // the hair and the nape against the dark.
+  const Vec3 lamp{0.0f, -0.05f, 0.8f};
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   auto shade = [&](float u, float v) {
@@ -320,11 +345,15 @@ Image make_kiss() {
     // Gentle, broad variation: warmer on the cheeks, the nose, the ears and the chin, a little
     // cooler and darker where his beard is shaved.
     float mottle = fbm3(local * 5.0f, 3, face.seed);
-    float flush = std::exp(-length((q - Vec3{0.33f, -0.22f, 0.52f}) * 5.0f)) +
+    float flush = 0.6f * std::exp(-length((q - Vec3{0.33f, -0.22f, 0.52f}) * 4.0f)) +
                   0.7f * std::exp(-length((q - Vec3{0.0f, -0.22f, 0.92f}) * 9.0f)) +
                   0.5f * smoothstep(0.45f, 0.62f, q.x) * smoothstep(-0.3f, -0.1f, local.y) *
                       smoothstep(0.3f, 0.1f, local.y);
-    Vec3 albedo = skin * (0.96f + 0.06f * mottle);
+    // Skin is never one smooth tone: a soft blotching some eight texels across over the broad
+    // mottle, too coarse to crawl when the picture is scaled.
+    float blotch = fbm3(local * 20.0f, 2, face.seed + 21u);
+    Vec3 albedo = skin * (0.95f + 0.07f * mottle + 0.045f * blotch);
+    albedo = mix(albedo, albedo * Vec3{1.03f, 0.9f, 0.88f}, 0.25f * clamp01(blotch + 0.3f));
     albedo = mix(albedo, albedo * Vec3{1.04f, 0.8f, 0.74f}, 0.5f * clamp01(flush));
     if (his) {
       float beard =
@@ -334,40 +363,50 @@ Image make_kiss() {
                               smoothstep(-0.31f, -0.36f, local.y));
       albedo = mix(albedo, albedo * Vec3{0.8f, 0.78f, 0.78f}, 0.5f * clamp01(beard));
     }
-    float oil = 0.5f; // how much the skin shines: more on the nose, the brow and the lower lip
+    // How much the skin shines: little on the cheeks, more on the nose's tip and bridge, the
+    // brow and the lower lip.
+    float oil = 0.25f + 0.9f * std::exp(-length((local - Vec3{0.0f, -0.2f, 0.93f}) * 9.0f)) +
+                0.3f * std::exp(-length((local - Vec3{0.0f, 0.3f, 0.74f}) * 4.0f));
     if (part == KissPart::lips) {
       // The red of the lips fades softly into the skin at its border and towards the corners.
-      float top = -0.432f + 0.2f * q.x * q.x, bottom = -0.6f + 0.5f * q.x * q.x;
+      float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
       float red = smoothstep(top + 0.006f, top - 0.01f, local.y) *
                   smoothstep(bottom - 0.008f, bottom + 0.02f, local.y) *
                   smoothstep(0.21f, 0.12f, q.x);
-      albedo = mix(albedo, skin * Vec3{0.93f, 0.6f, 0.55f}, 0.85f * red);
+      albedo = mix(albedo, skin * (his ? Vec3{0.82f, 0.5f, 0.47f} : Vec3{0.84f, 0.44f, 0.44f}),
+                   0.85f * red);
       float lower = smoothstep(-0.5f, -0.52f, local.y) * red;
       oil = 0.5f + 0.4f * red + 1.2f * lower;
       // The lips meet along a soft dark line that deepens into the corners.
       float line = std::exp(-std::pow((local.y + 0.507f + 0.15f * q.x * q.x) / 0.008f, 2.0f));
-      albedo = albedo * (1.0f - 0.55f * line * smoothstep(0.2f, 0.14f, q.x));
+      albedo = albedo * (1.0f - 0.7f * line * smoothstep(0.2f, 0.14f, q.x));
     }
     // The brow in the hair's colour, thick near the nose and thinning outwards.
-    Vec3 hair_colour = his ? Vec3{0.12f, 0.075f, 0.05f} : Vec3{0.34f, 0.15f, 0.07f};
+    Vec3 hair_colour = his ? Vec3{0.2f, 0.12f, 0.07f} : Vec3{0.42f, 0.19f, 0.08f};
     if (part == KissPart::skin) {
+      float near_hair = hair_distance_kiss(local, face, true);
+      float wisps = smoothstep(0.07f, 0.03f, near_hair) *
+                    (0.6f + 0.4f * fbm3(local * Vec3{30.0f, 30.0f, 6.0f}, 2, face.seed + 13));
+      albedo = mix(albedo, hair_colour * 1.4f, 0.45f * clamp01(wisps));
       float arch = e.y - (0.175f - 0.9f * e.x * e.x);
-      float thick = 0.024f * (0.6f + 0.4f * clamp01((0.14f - e.x) / 0.22f));
+      float thick = 0.032f * (0.55f + 0.45f * clamp01((0.14f - e.x) / 0.22f));
       float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
       float hairs = 0.8f + 0.2f * fbm3(local * Vec3{120.0f, 30.0f, 120.0f}, 2, face.seed + 3);
       float brow = along * smoothstep(thick, 0.35f * thick, std::fabs(arch)) * hairs;
       if (e.z > -0.08f)
-        albedo = mix(albedo, hair_colour * 1.3f, 0.85f * clamp01(brow));
+        albedo = mix(albedo, hair_colour * 1.05f, 0.8f * clamp01(brow));
       Vec3 n = (q - Vec3{0.045f, -0.295f, 0.83f}) / Vec3{0.03f, 0.012f, 0.035f};
       albedo = albedo * (1.0f - 0.6f * std::exp(-dot(n, n)));
     }
+    // Strands as streaks drawn out along their run (back over the head, down the tail), some
+    // six texels across; lighter and darker locks side by side.
+    bool in_tail = !his && local.z < -0.8f && local.y < 0.05f;
+    float streak = 0.0f;
     if (part == KissPart::hair) {
-      // Strands by their angle about the head's long axis, bending softly; lighter and darker
-      // locks side by side.
-      float strand = std::atan2(local.y - 0.3f, local.x) * (his ? 90.0f : 150.0f) +
-                     3.0f * fbm3(local * 2.5f, 2, 6u);
-      float lock = 0.5f + 0.5f * fbm3(local * Vec3{14.0f, 14.0f, 4.0f}, 2, face.seed + 7);
-      albedo = hair_colour * (0.82f + 0.06f * std::sin(strand) + 0.35f * lock);
+      Vec3 run = in_tail ? Vec3{26.0f, 3.0f, 26.0f} : Vec3{26.0f, 26.0f, 3.0f};
+      streak = fbm3(local * run, 2, face.seed + 9);
+      float lock = 0.5f + 0.5f * fbm3(local * Vec3{8.0f, 8.0f, 2.0f}, 2, face.seed + 7);
+      albedo = hair_colour * (0.68f + 0.4f * streak + 0.4f * lock);
       oil = 0.0f;
     }
     // The eye seen from the side, painted on the swelling of the lids: an almond from the
@@ -377,14 +416,16 @@ Image make_kiss() {
     if (part == KissPart::skin && e.x > 0.0f) {
       float t = (e.z + 0.055f) / 0.14f; // 0 at the outer corner, 1 at the front
       float centre = -0.004f + 0.012f * t;
-      float open = 0.032f * std::pow(clamp01(std::sin(kPi * std::pow(clamp01(t), 0.75f))), 0.7f);
+      // Seen from the side the opening is a wedge: narrow at the outer corner, widest over the
+      // cornea at the front, where it rounds off quickly instead of closing to a point.
+      float open = 0.034f * std::pow(clamp01(t), 0.55f) * std::sqrt(smoothstep(1.02f, 0.84f, t));
       float dy = e.y - centre;
       // Soft-edged masks, about a texel wide, so the small shapes stay smooth.
       float inside = smoothstep(open + 0.003f, open - 0.003f, std::fabs(dy)) *
                      smoothstep(-0.02f, 0.02f, t) * smoothstep(1.02f, 0.97f, t);
       if (inside > 0.0f) {
         eye = inside > 0.5f;
-        Vec3 white = Vec3{0.74f, 0.64f, 0.57f} * (0.5f + 0.5f * smoothstep(0.1f, 0.7f, t));
+        Vec3 white = Vec3{0.58f, 0.48f, 0.44f} * (0.35f + 0.45f * smoothstep(0.1f, 0.7f, t));
         Vec3 iris_colour = his ? Vec3{0.3f, 0.17f, 0.08f} : Vec3{0.24f, 0.3f, 0.19f};
         float iz = (e.z - 0.058f) / 0.024f, iy = (e.y - centre + 0.004f) / 0.04f;
         float ir = std::sqrt(iz * iz + iy * iy);
@@ -394,17 +435,17 @@ Image make_kiss() {
         white_iris = mix(white_iris, Vec3{0.02f, 0.015f, 0.012f},
                          smoothstep(1.1f, 0.8f, std::sqrt(pz * pz + py * py)));
         // The upper lid shades the top of the eye.
-        white_iris = white_iris * (0.45f + 0.55f * smoothstep(open, open - 0.03f, dy));
+        white_iris = white_iris * (0.35f + 0.65f * smoothstep(open, open - 0.04f, dy));
         albedo = mix(albedo, white_iris, inside);
       }
       // The lid's edge and its lashes, heavier towards the front and curling up past it.
-      float lash_line = smoothstep(0.007f, 0.002f, std::fabs(dy - open - 0.002f)) *
+      float lash_line = smoothstep(0.011f, 0.003f, std::fabs(dy - open - 0.004f)) *
                         smoothstep(0.05f, 0.25f, t) * smoothstep(1.12f, 1.0f, t);
-      float flick_t = (t - 0.9f) / 0.2f;
+      float flick_t = (t - 0.88f) / 0.26f;
       float flick =
-          smoothstep(0.006f, 0.002f,
-                     std::fabs(dy - 0.03f - 0.035f * clamp01(flick_t) * clamp01(flick_t))) *
-          smoothstep(0.0f, 0.2f, flick_t) * smoothstep(1.0f, 0.7f, flick_t);
+          smoothstep(0.009f, 0.003f,
+                     std::fabs(dy - 0.032f - 0.04f * clamp01(flick_t) * clamp01(flick_t))) *
+          smoothstep(0.0f, 0.15f, flick_t) * smoothstep(1.1f, 0.75f, flick_t);
       float lower_line = smoothstep(0.004f, 0.001f, std::fabs(dy + open + 0.002f)) *
                          smoothstep(0.2f, 0.5f, t) * smoothstep(1.0f, 0.9f, t);
       albedo = mix(albedo, hair_colour * 0.45f, clamp01(0.9f * std::max(lash_line, flick)));
@@ -413,17 +454,23 @@ Image make_kiss() {
       float crease = std::exp(-std::pow((dy - open - 0.028f + 0.01f * t) / 0.007f, 2.0f)) *
                      smoothstep(0.0f, 0.2f, t) * smoothstep(1.05f, 0.8f, t);
       albedo = albedo * (1.0f - 0.3f * crease);
+      // The socket: the lid sits in a soft hollow under the brow, deeper above the eye and
+      // towards the nose, so the eye is set into the face rather than painted on it.
+      float sz = (e.z - 0.02f) / 0.15f, sy = (e.y - 0.035f) / 0.09f;
+      float socket = std::exp(-(sz * sz + sy * sy) * 1.6f) * (1.0f - 0.7f * inside);
+      albedo = albedo * (1.0f - 0.42f * socket);
+      albedo = mix(albedo, albedo * Vec3{1.0f, 0.82f, 0.8f}, 0.35f * socket);
     }
     Vec3 to_lamp = lamp - h.p;
     float lamp_distance = length(to_lamp);
     to_lamp = to_lamp / lamp_distance;
     float ao = ambient_occlusion(coarse, h.p, h.n, 0.2f);
-    float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 6.0f, 40);
+    float sf = soft_shadow(coarse, h.p + h.n * 0.01f, to_lamp, 0.02f, lamp_distance, 3.5f, 40);
     float facing = dot(h.n, to_lamp);
     bool flesh = part == KissPart::skin || part == KissPart::lips;
     // Light under the skin: red carries furthest past the terminator and into the shadow's
     // edge, blue least, so the turn of the form glows warm instead of going grey.
-    Vec3 wrap = flesh ? Vec3{0.45f, 0.22f, 0.14f} : Vec3{0.1f, 0.1f, 0.1f};
+    Vec3 wrap = flesh ? Vec3{0.75f, 0.42f, 0.3f} : Vec3{0.1f, 0.1f, 0.1f};
     Vec3 soft_shadow_colour{std::sqrt(sf), sf, sf * sf};
     if (!flesh)
       soft_shadow_colour = {sf, sf, sf};
@@ -431,26 +478,45 @@ Image make_kiss() {
                  clamp01((facing + wrap.y) / (1.0f + wrap.y)),
                  clamp01((facing + wrap.z) / (1.0f + wrap.z))};
     diffuse = diffuse * soft_shadow_colour;
-    float falloff = std::min(1.0f, (2.6f * 2.6f) / (lamp_distance * lamp_distance));
+    float falloff = 1.0f / (0.35f + 0.65f * lamp_distance * lamp_distance / (0.95f * 0.95f));
+    // Below the jaw the neck sinks into the dark, as a painter leaves it, so the faces carry the
+    // light; only the cool rim still finds the nape.
+    falloff *= 0.35f + 0.65f * smoothstep(-1.65f, -0.95f, local.y);
     Vec3 lamp_light{1.0f, 0.8f, 0.6f};
+    Vec3 kicker{his ? -2.4f : 2.4f, 1.3f, -2.2f};
     Vec3 to_kicker = normalize(kicker - h.p);
-    float edge = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 2.5f);
+    float edge = std::pow(1.0f - std::max(dot(h.n, -rd), 0.0f), 1.8f);
     float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
-    Vec3 rim_light{1.0f, 0.76f, 0.5f};
-    Vec3 fill_light = Vec3{0.1f, 0.065f, 0.05f} * ao * (0.6f + 0.4f * h.n.y);
-    Vec3 c = albedo * (lamp_light * diffuse * (1.3f * falloff) + fill_light) +
-             rim_light * (rim * (part == KissPart::hair ? 0.28f : 0.36f));
+    Vec3 rim_light{0.5f, 0.66f, 0.95f};
+    Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z)) *
+                      (0.45f + 0.55f * smoothstep(-1.65f, -0.95f, local.y));
+    Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
+             rim_light * (rim * (part == KissPart::hair ? 0.26f : 0.6f));
+    // Fine down on the skin scatters the lamp at grazing angles: the profile's edges that face
+    // the lamp (brow, nose, lips, chin) glow softly against the dark between the faces.
+    if (flesh)
+      c = c + Vec3{1.0f, 0.72f, 0.5f} * (0.15f * edge * clamp01(facing) * sf * falloff);
     Vec3 half = normalize(to_lamp - rd);
     float nh = std::max(dot(h.n, half), 0.0f);
     // A broad sheen and a tighter one where the skin is oily, never a hard plastic spot.
     c = c + Vec3{1.0f, 0.86f, 0.72f} *
                 (oil * (0.05f * std::pow(nh, 16.0f) + 0.1f * std::pow(nh, 60.0f)) * sf * falloff);
     if (part == KissPart::hair) {
-      // Light runs along the strands as a soft band.
-      Vec3 along = normalize(Vec3{0.0f, 0.0f, -1.0f} - h.n * h.n.z);
-      float th = dot(along, half);
-      c = c +
-          hair_colour * (0.8f * std::pow(std::sqrt(std::max(0.0f, 1.0f - th * th)), 40.0f) * sf);
+      // Light runs across the strands as a soft band; they run from the hairline back over the
+      // head.
+      Vec3 back{his ? -1.0f : 1.0f, -0.25f, 0.0f};
+      if (in_tail)
+        back = {0.25f, -1.0f, 0.0f};
+      Vec3 along = normalize(back - h.n * dot(h.n, back));
+      auto sheen = [&](Vec3 hv, float sharp) {
+        float th = dot(along, hv);
+        return std::pow(std::sqrt(std::max(0.0f, 1.0f - th * th)), sharp);
+      };
+      Vec3 shine = hair_colour * 1.5f + Vec3{0.06f, 0.045f, 0.03f};
+      // The shine breaks along the strands, brighter on some than on their neighbours.
+      float broken = clamp01(0.55f + 1.1f * streak);
+      c = c + shine * (0.6f * broken * sheen(half, 36.0f) * sf * falloff) +
+          rim_light * (0.04f * sheen(normalize(to_kicker - rd), 20.0f) * ao);
     }
     if (eye) { // the wet eye catches the lamp in one small point on the cornea
       float sz = (e.z - 0.062f) / 0.007f, sy = (e.y - 0.012f) / 0.007f;

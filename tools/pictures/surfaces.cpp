@@ -51,19 +51,36 @@ float grain(float u, float v, int size, uint32_t seed) {
   return hash01(int(u * size), int(v * size), 0, seed);
 }
 
-// Openings of the stone: round holes in some cells and cracks along some cell borders.
-// 1 where the surface is open.
+// Openings of the stone: long fissures along the bedding, which run the way the picture
+// slides across the head, so that they glide along themselves, and a few lens-shaped holes,
+// wider than tall. 1 where the surface is open.
 float stone_openness(float u, float v) {
-  Cells holes = cells_tiled(u, v, 5, 0.85f, 61u);
-  float radius = 0.12f + 0.16f * hash01(int(holes.id * 1e6f), 0, 0, 62u);
-  float hole = holes.id < 0.4f ? smoothstep(radius + 0.03f, radius - 0.03f, holes.f1) : 0.0f;
-  float wu = u + 0.012f * fbm_tiled(u, v, 6, 3, 0.5f, 63u);
-  float wv = v + 0.012f * fbm_tiled(u, v, 6, 3, 0.5f, 64u);
-  Cells plates = cells_tiled(wu, wv, 4, 0.9f, 65u);
-  float edge = plates.f2 - plates.f1;
-  float which = smoothstep(0.0f, 0.25f, fbm_tiled(u, v, 3, 3, 0.5f, 66u));
-  float crack = smoothstep(0.05f, 0.02f, edge) * which;
-  return std::max(hole, crack);
+  constexpr int kRows = 8, kSlots = 2;
+  float open = 0;
+  int row = std::clamp(int(v * kRows), 0, kRows - 1);
+  for (int j = row - 1; j <= row + 1; ++j) {
+    int jj = (j + kRows) % kRows;
+    if (jj == 0)
+      continue; // the bottom row stays whole: the head's collar is mapped onto it
+    for (int i = 0; i < kSlots; ++i) {
+      float kind = hash01(i, jj, 0, 67u);
+      if (kind > 0.3f)
+        continue;
+      bool fissure = kind < 0.2f;
+      float cu = (i + 0.5f * (jj % 2) + 0.3f * hash01(i, jj, 1, 67u)) / kSlots;
+      float cv = (j + 0.5f + 0.3f * (hash01(i, jj, 2, 67u) - 0.5f)) / kRows;
+      float size = hash01(i, jj, 3, 67u);
+      float half_u = fissure ? 0.16f + 0.1f * size : 0.07f + 0.03f * size;
+      float half_v = fissure ? 0.018f + 0.006f * hash01(i, jj, 4, 67u) : half_u / 2.8f;
+      float du = u - cu;
+      du -= std::floor(du + 0.5f); // across the seam
+      // A fissure wanders a little along its length.
+      float dv = v - cv + (fissure ? 0.012f * std::sin(kPi * du / half_u) : 0.0f);
+      float q = (du / half_u) * (du / half_u) + (dv / half_v) * (dv / half_v);
+      open = std::max(open, smoothstep(1.15f, 0.85f, q));
+    }
+  }
+  return open;
 }
 
 } // namespace
@@ -107,7 +124,7 @@ Image make_hiekka2() {
         p.height = 4.0f * lumps + 1.2f * g + 0.8f * g2;
         // Light enough that the stones' sides, which turn most of their face from the high light,
         // still read as warm ochre and not as brown.
-        p.albedo = Vec3{0.86f, 0.7f, 0.48f} * (0.8f + 0.25f * g2 + 0.1f * lumps);
+        p.albedo = Vec3{0.92f, 0.75f, 0.51f} * (0.8f + 0.25f * g2 + 0.1f * lumps);
         p.occlusion = 1.0f;
         // Two sizes of pebbles; a cell holds one when its number says so.
         // Radii stay under half a cell so that no pebble is clipped by its neighbour's cell.
@@ -179,7 +196,7 @@ Image make_kivitex() {
         // a few shallow pits; the rims of the openings sink and darken a little.
         float open = stone_openness(u, v);
         float body = fbm_tiled(u, v, 4, 4, 0.5f, 51u);
-        float strata = std::sin(2.0f * kPi * (7.0f * v + 0.8f * fbm_tiled(u, v, 2, 3, 0.5f, 52u)));
+        float strata = std::sin(2.0f * kPi * (6.0f * v + 0.25f * fbm_tiled(u, v, 2, 3, 0.5f, 52u)));
         float pits = smoothstep(0.5f, 0.85f, fbm_tiled(u, v, 12, 2, 0.5f, 53u));
         float mottle = fbm_tiled(u, v, 8, 2, 0.5f, 54u);
         Surface p;
@@ -188,7 +205,7 @@ Image make_kivitex() {
         p.albedo = mix(stone, shade, clamp01(0.5f + 0.5f * body)) * (0.96f + 0.05f * mottle);
         p.albedo =
             mix(p.albedo, ochre, 0.3f * smoothstep(0.2f, 0.5f, fbm_tiled(u, v, 6, 2, 0.5f, 55u)));
-        p.albedo = p.albedo * (1.0f - 0.15f * pits);
+        p.albedo = p.albedo * (1.0f - 0.15f * pits) * (0.95f + 0.05f * strata);
         p.occlusion = 1.0f - 0.6f * open;
         return p;
       },
