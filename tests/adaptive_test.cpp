@@ -182,7 +182,7 @@ TEST_F(ExactModes, OfflineFramesIgnoreTheControllersStep) {
   const struct {
     double t;
     bool lightened;
-  } cases[] = {{11.2, true}, {13.8, true}, {18.5, true}, {24.8, true}, {27.5, false}, {28.6, true}};
+  } cases[] = {{11.2, true}, {13.7, true}, {18.5, true}, {24.8, true}, {27.5, false}, {28.6, true}};
   adaptive_live = true;
   for (auto [t, lightened] : cases) {
     force_live_step(0);
