@@ -255,7 +255,7 @@ const std::vector<Section> kSections = {
     {26.0,  28.0,  "rays",      "dark",     "heavy",  "held",    "run",    "",           "rays_low", 1.0f, 0.60f, true,  true,  0,  0.0f, true},
     {28.0,  30.0,  "hall",      "hall",     "half",   "soft",    "gentle", "dream_hall", "",        0.9f, 0.50f, false, true,  0,  -2.0f},
     {30.0,  31.75, "rays",      "dark_sub", "heavy",  "held",    "climb",  "",           "rays",    1.0f, 0.65f, true,  true,  0,  0.0f, true},
-    {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f},
+    {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f, true},
     {32.0,  34.0,  "climax",    "climax",   "climax", "rolling", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0,  2.5f},
     {34.0, kPieceSeconds / kPatternSeconds,
                   "outro",     "end",      "",       "",        "",       "",           "tail",    0.0f, 0.30f, false, false, 0,  0.0f},
