@@ -6,7 +6,7 @@
 #include <numbers>
 
 const ModelRecipe model_recipes[kModelCount] = {
-    {"fisu", 2971, 5946, false, true, true, {{-33.4f, 79.0f, -100.9f}, {21.2f, 250.4f, 179.7f}}},
+    {"fisu", 2971, 5946, false, true, true, {{-34.0f, 79.0f, -100.9f}, {22.4f, 250.4f, 179.7f}}},
     {"tuet", 2806, 5596, false, true, true, {{-93.6f, -1.5f, -203.3f}, {100.1f, 206.9f, 132.3f}}},
     {"paamies1",
      5986,
@@ -146,6 +146,15 @@ TriMesh fish() {
     float throat = -(p.z + 2 + 0.4f * (p.y - 130)) / 1.08f;
     float breast = (7 - 0.12f * (120 - p.y) - p.z) / 1.007f;
     d = smax(d, smin(smin(throat, breast, 8), (176 - p.y) * 0.5f, 12), 10);
+    // The gill covers' edges on the throat, seen from in front and below: under each cover's
+    // edge the skin dips in a broad soft trough, running down from the sides to meet in a V
+    // above the credits. The trough is broad enough for the mesh to stay smooth, and the
+    // chest below it keeps its full breadth.
+    float below = (121 + 1.26f * m.x - p.y) / 1.61f;
+    float rise = std::clamp((below + 1) / 6, 0.0f, 1.0f);
+    float fall = std::clamp((below - 5) / 10, 0.0f, 1.0f);
+    rise = rise * rise * (3 - 2 * rise) - fall * fall * (3 - 2 * fall);
+    d += 3.5f * rise * std::clamp((24 - p.z) / 10, 0.0f, 1.0f);
     // Tail fin: two broad lobes fanning up and down from the stalk, forked at the back.
     float tail = std::min(fin(p, 2.6f, 4, 162, 128, 218, 182, 172, 176),
                           fin(p, 2.6f, 4, 156, 128, 98, 182, 146, 176));
@@ -165,15 +174,18 @@ TriMesh fish() {
     // stalk.
     d = smin(d, fin(p, 2.6f, 3, 174, -12, 200, 28, 138, 58), 6);
     d = smin(d, fin(p, 2.6f, 3, 118, 70, 92, 116, 126, 108), 6);
-    // Paired fins: pelvic fins under the belly; the pectoral fins spread out and down behind
-    // the chest like a pair of wings, tilted so their faces catch the light.
-    // The pelvic pair hangs below the belly, splayed a little, so that from in front and
-    // below (the insert, the second visit's sideways track) the belly reads as a fish's.
+    // Paired fins. The pelvic pair hangs below the belly, splayed a little, so that from in
+    // front and below (the insert, the second visit's sideways track) the belly reads as a
+    // fish's.
     Vec3 pelvic = rotate_z(Vec3{m.x - 12, p.y - 104, p.z - 32}, -0.8f);
     d = smin(d, fin(pelvic, 2.8f, 3, 0, 0, -20, 30, -2, 38), 5);
-    Vec3 root = {m.x - 14, p.y - 122, p.z - 18};
-    Vec3 wing = {0.64f * root.x + 0.77f * root.y, 0.77f * root.x - 0.64f * root.y, root.z};
-    d = smin(d, fin(wing, 3.2f, 3, 0, 0, 10, 32, 2, 42), 5);
+    // The pectoral fins spread out sideways from the chest's lower sides, below the gill
+    // covers, their faces turned forward and out: the insert's camera sees them spread from
+    // in front, the pillars' cameras see them fan back along the belly.
+    Vec3 root = {m.x - 17, p.y - 112, p.z - 20};
+    Vec3 wing = {0.32f * root.x + 0.51f * root.y - 0.8f * root.z, 0.85f * root.x - 0.53f * root.y,
+                 0.42f * root.x + 0.68f * root.y + 0.6f * root.z};
+    d = smin(d, fin(wing, 2.4f, 3, 0, 0, 19, -2, 12, 11), 5);
     return d;
   };
   return polygonise_to_count(f, grow({{-36, 70, -110}, {36, 260, 190}}, 6), 5946, {}, 3);

@@ -206,15 +206,21 @@ Vec3 eye_centre() {
 float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float cap = f.long_hair ? sd_ellipsoid(p - Vec3{0, 0.35f, -0.08f}, {0.8f, 0.86f, 0.93f})
                           : sd_ellipsoid(p - Vec3{0, 0.37f, -0.09f}, {0.77f, 0.84f, 0.9f});
+  cap = smin(cap, sd_ellipsoid(p - Vec3{0, 0.0f, -0.33f}, {0.64f, 0.5f, 0.58f}), 0.1f); // nape
   // The hairline wanders a little; towards it the hair thins into the scalp, so it ends in a
   // soft edge on the skin instead of a ledge.
   float wander =
       0.035f * fbm3(p * 3.0f, 2, f.seed + 11u) + 0.018f * fbm3(p * 11.0f, 2, f.seed + 12u);
-  float hairline = p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), 0.1f) + wander;
+  // Her hair sweeps back from further forward over the temples, framing her face.
+  float hairline =
+      p.z - std::max(0.52f + 1.5f * (p.y - 0.45f), f.long_hair ? 0.27f : 0.1f) + wander;
   cap = smax(cap, hairline, 0.1f);
   cap += 0.05f * smoothstep(-0.1f, 0.0f, hairline);
   float side = f.long_hair ? 0.0f : 0.17f; // her hair covers the top of the ear
-  float temple = -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f)) + wander;
+  // Behind the ear the hair comes down over the back of the head to the nape.
+  float temple =
+      -(p.y - side + 0.9f * std::max(0.0f, -p.z - 0.1f) + 0.9f * std::max(0.0f, -p.z - 0.35f)) +
+      wander;
   cap = smax(cap, temple, 0.1f);
   cap += 0.06f * smoothstep(-0.18f, 0.0f, temple);
   if (f.long_hair)
@@ -238,8 +244,10 @@ float hair_distance_kiss(Vec3 p, const Face &f, bool detail) {
 
 float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   float bound = sd_sphere(p - Vec3{0, 0.05f, -0.1f}, 1.45f);
-  float neck = sd_capsule(p, {0, -0.5f, -0.07f}, {0, -2.6f, -0.4f}, 0.47f);
-  float shoulders = sd_ellipsoid(p - Vec3{0, -2.2f, -0.3f}, {1.3f, 0.55f, 0.65f});
+  // The neck thickens towards its root, where it spreads into the shoulders.
+  float neck = sd_capsule(p, {0, -0.5f, -0.07f}, {0, -2.6f, -0.4f}, 0.43f) -
+               0.12f * smoothstep(-0.95f, -1.5f, p.y);
+  float shoulders = sd_ellipsoid(p - Vec3{0, -1.88f, -0.3f}, {1.45f, 0.5f, 0.7f});
   if (bound > 0.5f && neck > 0.5f)
     return std::min(std::min(bound, neck) - 0.05f, shoulders);
   Vec3 q{std::fabs(p.x), p.y, p.z};
@@ -252,15 +260,17 @@ float head_distance_kiss(Vec3 p, const Face &f, bool detail) {
   d = smin(d, sd_ellipsoid(q - eye_centre(), {0.12f, 0.085f, 0.085f}), 0.04f);
   // The temple dips behind the brow, and the cheek hollows a little under the cheekbone.
   d = smax(d, -sd_sphere(q - Vec3{0.86f, 0.2f, 0.3f}, 0.24f), 0.12f);
-  d = smax(d, -sd_sphere(q - Vec3{0.62f, -0.42f, 0.3f}, 0.17f), 0.14f);
+  d = smax(d, -sd_sphere(q - Vec3{0.62f, -0.42f, 0.3f}, 0.145f), 0.14f);
   // The wing of the nose, and the corner of the mouth pressed in.
   float wing = sd_ellipsoid(q - Vec3{0.07f, -0.27f, 0.77f}, Vec3{0.045f, 0.035f, 0.05f} * f.nose);
   d = smin(d, wing, 0.035f);
   d = smax(d, -sd_sphere(q - Vec3{0.205f, -0.515f, 0.71f}, 0.025f), 0.03f);
   // The soft fold from the nose's wing down past the corner of the mouth.
   d = smax(d, -sd_capsule(q, {0.12f, -0.29f, 0.755f}, {0.235f, -0.56f, 0.665f}, 0.006f), 0.045f);
-  Vec3 e = rot_x(q - Vec3{0.6f, -0.04f, -0.12f}, 0.25f);
-  float ear = sd_ellipsoid(e, {0.08f, 0.2f, 0.125f});
+  // The ear behind the jaw's branch, half-way back along the head, from the brow's height down
+  // to the nose's base.
+  Vec3 e = rot_x(q - Vec3{0.6f, -0.06f, -0.21f}, 0.25f);
+  float ear = sd_ellipsoid(e, {0.08f, 0.225f, 0.13f});
   ear = smax(ear, -sd_ellipsoid(e - Vec3{0.095f, -0.01f, 0.01f}, {0.05f, 0.13f, 0.075f}), 0.03f);
   d = smin(d, ear, 0.04f);
   d = smin(d, neck, 0.14f);
@@ -292,12 +302,19 @@ float kiss_distance(Vec3 p, bool detail) {
   return std::min(his_distance(p, detail), her_distance(p, detail));
 }
 
-enum class KissPart { skin, lips, hair };
+enum class KissPart { skin, lips, hair, cloth };
+
+// Where the collar of the dark clothes crosses the neck: low in front, higher at the nape.
+float collar_y(Vec3 local) {
+  return -1.42f + 0.22f * clamp01((0.25f - local.z) / 0.8f);
+}
 
 KissPart kiss_part(Vec3 local, const Face &f) {
   Vec3 q{std::fabs(local.x), local.y, local.z};
   if (hair_distance_kiss(local, f, true) < 0.03f)
     return KissPart::hair;
+  if (local.y < collar_y(local))
+    return KissPart::cloth;
   float top = -0.432f - 1.6f * q.x * q.x, bottom = -0.6f + 1.9f * q.x * q.x;
   if (q.x < 0.24f && local.y < top + 0.03f && local.y > bottom - 0.03f && local.z > 0.55f)
     return KissPart::lips;
@@ -326,7 +343,7 @@ Image make_kiss() {
   // A warm lamp between them, a little in front of their lips, lights both faces and falls
   // off towards the backs of the heads; a cool light high behind each head draws a rim along
   // the hair and the nape against the dark.
-  const Vec3 lamp{0.0f, -0.05f, 0.8f};
+  const Vec3 lamp{0.0f, 0.12f, 0.8f};
   auto sdf = [](Vec3 p) { return kiss_distance(p, true); };
   auto coarse = [](Vec3 p) { return kiss_distance(p, false); };
   auto shade = [&](float u, float v) {
@@ -373,13 +390,13 @@ Image make_kiss() {
       float red = smoothstep(top + 0.006f, top - 0.01f, local.y) *
                   smoothstep(bottom - 0.008f, bottom + 0.02f, local.y) *
                   smoothstep(0.21f, 0.12f, q.x);
-      albedo = mix(albedo, skin * (his ? Vec3{0.82f, 0.5f, 0.47f} : Vec3{0.84f, 0.44f, 0.44f}),
+      albedo = mix(albedo, skin * (his ? Vec3{0.78f, 0.42f, 0.4f} : Vec3{0.82f, 0.4f, 0.41f}),
                    0.85f * red);
       float lower = smoothstep(-0.5f, -0.52f, local.y) * red;
       oil = 0.5f + 0.4f * red + 1.2f * lower;
       // The lips meet along a soft dark line that deepens into the corners.
       float line = std::exp(-std::pow((local.y + 0.507f + 0.15f * q.x * q.x) / 0.008f, 2.0f));
-      albedo = albedo * (1.0f - 0.7f * line * smoothstep(0.2f, 0.14f, q.x));
+      albedo = albedo * (1.0f - 0.85f * line * smoothstep(0.2f, 0.14f, q.x));
     }
     // The brow in the hair's colour, thick near the nose and thinning outwards.
     Vec3 hair_colour = his ? Vec3{0.2f, 0.12f, 0.07f} : Vec3{0.42f, 0.19f, 0.08f};
@@ -388,7 +405,7 @@ Image make_kiss() {
       float wisps = smoothstep(0.07f, 0.03f, near_hair) *
                     (0.6f + 0.4f * fbm3(local * Vec3{30.0f, 30.0f, 6.0f}, 2, face.seed + 13));
       albedo = mix(albedo, hair_colour * 1.4f, 0.45f * clamp01(wisps));
-      float arch = e.y - (0.175f - 0.9f * e.x * e.x);
+      float arch = e.y - (0.13f - 0.9f * e.x * e.x);
       float thick = 0.032f * (0.55f + 0.45f * clamp01((0.14f - e.x) / 0.22f));
       float along = smoothstep(-0.16f, -0.12f, e.x) * smoothstep(0.17f, 0.11f, e.x);
       float hairs = 0.8f + 0.2f * fbm3(local * Vec3{120.0f, 30.0f, 120.0f}, 2, face.seed + 3);
@@ -409,51 +426,74 @@ Image make_kiss() {
       albedo = hair_colour * (0.68f + 0.4f * streak + 0.4f * lock);
       oil = 0.0f;
     }
+    if (part == KissPart::skin) {
+      // The ear's bowl in shadow round the dark of its canal, inside the rim of the helix.
+      Vec3 ear = rot_x(q - Vec3{0.6f, -0.06f, -0.21f}, 0.25f);
+      float ey = (ear.y + 0.03f) / 0.13f, ez = (ear.z - 0.0f) / 0.075f;
+      float bowl = smoothstep(1.0f, 0.6f, std::sqrt(ey * ey + ez * ez)) *
+                   smoothstep(0.02f, 0.06f, ear.x) * smoothstep(0.14f, 0.1f, ear.x);
+      float cy = (ear.y + 0.05f) / 0.04f, cz = (ear.z - 0.045f) / 0.03f;
+      float canal = smoothstep(1.0f, 0.4f, std::sqrt(cy * cy + cz * cz)) * bowl;
+      albedo = albedo * (1.0f - 0.3f * bowl - 0.45f * canal);
+    }
+    if (part == KissPart::cloth) { // dark clothes: his a deep slate, hers a deep wine
+      float weave = fbm3(local * Vec3{6.0f, 3.0f, 6.0f}, 2, face.seed + 31u);
+      albedo =
+          (his ? Vec3{0.07f, 0.08f, 0.1f} : Vec3{0.2f, 0.055f, 0.06f}) * (0.85f + 0.3f * weave);
+      oil = 0.1f;
+    }
     // The eye seen from the side, painted on the swelling of the lids: an almond from the
     // outer corner to the cornea, the iris a narrow upright oval at its front under the upper
     // lid, the lid's edge dark with lashes that flick out past the front.
     bool eye = false;
     if (part == KissPart::skin && e.x > 0.0f) {
-      float t = (e.z + 0.055f) / 0.14f; // 0 at the outer corner, 1 at the front
-      float centre = -0.004f + 0.012f * t;
-      // Seen from the side the opening is a wedge: narrow at the outer corner, widest over the
-      // cornea at the front, where it rounds off quickly instead of closing to a point.
-      float open = 0.034f * std::pow(clamp01(t), 0.55f) * std::sqrt(smoothstep(1.02f, 0.84f, t));
+      float t = (e.z + 0.06f) / 0.15f; // 0 at the outer corner, 1 at the front
+      float centre = -0.006f + 0.014f * t;
       float dy = e.y - centre;
+      // Seen from the side the opening is a wedge closing to the outer corner: the upper lid a
+      // full arc that peaks over the cornea and turns down into the front, the lower lid
+      // nearly straight, and the front edge the cornea's bulge, convex towards the nose.
+      float tc = clamp01(t);
+      float upper = 0.04f * std::pow(tc, 0.7f) * (1.0f - 0.45f * std::pow(tc, 6.0f));
+      float lower = 0.024f * std::pow(tc, 0.9f);
+      float front = 1.0f - 90.0f * dy * dy;
+      float open_side = dy > 0.0f ? upper : lower;
       // Soft-edged masks, about a texel wide, so the small shapes stay smooth.
-      float inside = smoothstep(open + 0.003f, open - 0.003f, std::fabs(dy)) *
-                     smoothstep(-0.02f, 0.02f, t) * smoothstep(1.02f, 0.97f, t);
+      float inside = smoothstep(open_side + 0.003f, open_side - 0.003f, std::fabs(dy)) *
+                     smoothstep(-0.02f, 0.04f, t) * smoothstep(front + 0.02f, front - 0.02f, t);
       if (inside > 0.0f) {
         eye = inside > 0.5f;
-        Vec3 white = Vec3{0.58f, 0.48f, 0.44f} * (0.35f + 0.45f * smoothstep(0.1f, 0.7f, t));
+        Vec3 white = Vec3{0.6f, 0.5f, 0.46f} * (0.3f + 0.45f * smoothstep(0.1f, 0.75f, t));
         Vec3 iris_colour = his ? Vec3{0.3f, 0.17f, 0.08f} : Vec3{0.24f, 0.3f, 0.19f};
-        float iz = (e.z - 0.058f) / 0.024f, iy = (e.y - centre + 0.004f) / 0.04f;
+        // The iris turned edge-on: a narrow dark sliver just behind the cornea's front.
+        float iz = (e.z - 0.072f) / 0.016f, iy = (dy + 0.002f) / 0.034f;
         float ir = std::sqrt(iz * iz + iy * iy);
-        Vec3 iris = iris_colour * (0.6f + 0.5f * smoothstep(1.0f, 0.3f, ir));
-        Vec3 white_iris = mix(white, iris, smoothstep(1.05f, 0.9f, ir));
-        float pz = (e.z - 0.066f) / 0.01f, py = (e.y - centre + 0.004f) / 0.018f;
+        Vec3 iris = iris_colour * (0.55f + 0.5f * smoothstep(1.0f, 0.3f, ir));
+        Vec3 white_iris = mix(white, iris, smoothstep(1.05f, 0.85f, ir));
+        float pz = (e.z - 0.078f) / 0.007f, py = (dy + 0.002f) / 0.016f;
         white_iris = mix(white_iris, Vec3{0.02f, 0.015f, 0.012f},
-                         smoothstep(1.1f, 0.8f, std::sqrt(pz * pz + py * py)));
+                         0.85f * smoothstep(1.1f, 0.7f, std::sqrt(pz * pz + py * py)));
         // The upper lid shades the top of the eye.
-        white_iris = white_iris * (0.35f + 0.65f * smoothstep(open, open - 0.04f, dy));
+        white_iris = white_iris * (0.3f + 0.7f * smoothstep(upper, upper - 0.035f, dy));
         albedo = mix(albedo, white_iris, inside);
       }
-      // The lid's edge and its lashes, heavier towards the front and curling up past it.
-      float lash_line = smoothstep(0.011f, 0.003f, std::fabs(dy - open - 0.004f)) *
-                        smoothstep(0.05f, 0.25f, t) * smoothstep(1.12f, 1.0f, t);
-      float flick_t = (t - 0.88f) / 0.26f;
+      // The upper lid's edge, dark with lashes, heavier towards the front, where they sweep
+      // forward and up past the cornea.
+      float lash_line = smoothstep(0.012f, 0.003f, std::fabs(dy - upper - 0.004f)) *
+                        smoothstep(0.05f, 0.3f, t) * smoothstep(front + 0.1f, front, t);
+      float flick_t = (t - 0.86f) / 0.28f;
       float flick =
-          smoothstep(0.009f, 0.003f,
-                     std::fabs(dy - 0.032f - 0.04f * clamp01(flick_t) * clamp01(flick_t))) *
+          smoothstep(0.01f, 0.003f,
+                     std::fabs(dy - 0.03f - 0.045f * clamp01(flick_t) * clamp01(flick_t))) *
           smoothstep(0.0f, 0.15f, flick_t) * smoothstep(1.1f, 0.75f, flick_t);
-      float lower_line = smoothstep(0.004f, 0.001f, std::fabs(dy + open + 0.002f)) *
-                         smoothstep(0.2f, 0.5f, t) * smoothstep(1.0f, 0.9f, t);
-      albedo = mix(albedo, hair_colour * 0.45f, clamp01(0.9f * std::max(lash_line, flick)));
-      albedo = albedo * (1.0f - 0.3f * lower_line);
-      // The crease of the upper lid.
-      float crease = std::exp(-std::pow((dy - open - 0.028f + 0.01f * t) / 0.007f, 2.0f)) *
-                     smoothstep(0.0f, 0.2f, t) * smoothstep(1.05f, 0.8f, t);
-      albedo = albedo * (1.0f - 0.3f * crease);
+      float lower_line = smoothstep(0.005f, 0.001f, std::fabs(dy + lower + 0.002f)) *
+                         smoothstep(0.2f, 0.5f, t) * smoothstep(front + 0.02f, front - 0.1f, t);
+      albedo = mix(albedo, hair_colour * 0.4f, clamp01(0.95f * std::max(lash_line, flick)));
+      albedo = albedo * (1.0f - 0.35f * lower_line);
+      // The upper lid swells over the eye up to its crease under the brow.
+      float crease = std::exp(-std::pow((dy - upper - 0.03f) / 0.008f, 2.0f)) *
+                     smoothstep(0.0f, 0.25f, t) * smoothstep(1.05f, 0.8f, t);
+      albedo = albedo * (1.0f - 0.35f * crease);
       // The socket: the lid sits in a soft hollow under the brow, deeper above the eye and
       // towards the nose, so the eye is set into the face rather than painted on it.
       float sz = (e.z - 0.02f) / 0.15f, sy = (e.y - 0.035f) / 0.09f;
@@ -470,7 +510,7 @@ Image make_kiss() {
     bool flesh = part == KissPart::skin || part == KissPart::lips;
     // Light under the skin: red carries furthest past the terminator and into the shadow's
     // edge, blue least, so the turn of the form glows warm instead of going grey.
-    Vec3 wrap = flesh ? Vec3{0.75f, 0.42f, 0.3f} : Vec3{0.1f, 0.1f, 0.1f};
+    Vec3 wrap = flesh ? Vec3{0.55f, 0.3f, 0.2f} : Vec3{0.1f, 0.1f, 0.1f};
     Vec3 soft_shadow_colour{std::sqrt(sf), sf, sf * sf};
     if (!flesh)
       soft_shadow_colour = {sf, sf, sf};
@@ -481,7 +521,10 @@ Image make_kiss() {
     float falloff = 1.0f / (0.35f + 0.65f * lamp_distance * lamp_distance / (0.95f * 0.95f));
     // Below the jaw the neck sinks into the dark, as a painter leaves it, so the faces carry the
     // light; only the cool rim still finds the nape.
-    falloff *= 0.35f + 0.65f * smoothstep(-1.65f, -0.95f, local.y);
+    falloff *= 0.1f + 0.9f * smoothstep(-1.22f, -0.85f, local.y);
+    // The jaw throws its shadow down the throat and the side of the neck.
+    float jaw_line = -0.88f + 0.5f * std::max(0.0f, 0.72f - local.z);
+    falloff *= 1.0f - 0.6f * smoothstep(0.0f, 0.16f, jaw_line - local.y);
     Vec3 lamp_light{1.0f, 0.8f, 0.6f};
     Vec3 kicker{his ? -2.4f : 2.4f, 1.3f, -2.2f};
     Vec3 to_kicker = normalize(kicker - h.p);
@@ -489,9 +532,11 @@ Image make_kiss() {
     float rim = edge * clamp01(dot(h.n, to_kicker) + 0.25f) * ao;
     Vec3 rim_light{0.5f, 0.66f, 0.95f};
     Vec3 fill_light = Vec3{0.17f, 0.11f, 0.085f} * ao * (0.5f + 0.5f * std::max(0.0f, h.n.z)) *
-                      (0.45f + 0.55f * smoothstep(-1.65f, -0.95f, local.y));
-    Vec3 c = albedo * (lamp_light * diffuse * (0.8f * falloff) + fill_light) +
-             rim_light * (rim * (part == KissPart::hair ? 0.26f : 0.6f));
+                      (0.3f + 0.7f * smoothstep(-1.5f, -0.9f, local.y));
+    Vec3 c = albedo * (lamp_light * diffuse * (0.72f * falloff) + fill_light) +
+             rim_light * (rim * (part == KissPart::hair    ? 0.26f
+                                 : part == KissPart::cloth ? 0.22f
+                                                           : 0.6f));
     // Fine down on the skin scatters the lamp at grazing angles: the profile's edges that face
     // the lamp (brow, nose, lips, chin) glow softly against the dark between the faces.
     if (flesh)
@@ -519,7 +564,7 @@ Image make_kiss() {
           rim_light * (0.04f * sheen(normalize(to_kicker - rd), 20.0f) * ao);
     }
     if (eye) { // the wet eye catches the lamp in one small point on the cornea
-      float sz = (e.z - 0.062f) / 0.007f, sy = (e.y - 0.012f) / 0.007f;
+      float sz = (e.z - 0.079f) / 0.006f, sy = (e.y - 0.016f) / 0.007f;
       c = mix(c, Vec3{0.86f, 0.8f, 0.72f}, smoothstep(1.0f, 0.5f, std::sqrt(sz * sz + sy * sy)));
     }
     return c;
