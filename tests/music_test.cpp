@@ -539,6 +539,27 @@ TEST_F(Piece, UnderTheRaysTheLowBandHoldsStillFromFrameToFrame) {
   EXPECT_LE(strobes, 5);
 }
 
+TEST_F(Piece, UnderTheRaysTheLowBandDoesNotPumpWithTheBeat) {
+  // The mist's steps 1/8 s apart are what the eye reads as flicker over the open sky: a kick
+  // that ducks the bass makes the low band climb, fall and climb again within four such steps.
+  // Bar-long swells and the bass's note changes are slower and may move it as far as they like.
+  int pumps = 0, runs = 0;
+  // Both visits of the rays, up to the bar that lifts into the climax.
+  for (auto [p0, p1] : {std::pair{26.0, 28.0}, std::pair{30.0, 31.75}}) {
+    std::vector<float> e;
+    for (long k = long(p0 * 450) + 6; k < long(p1 * 450); ++k)
+      e.push_back(band_energies(audio, size_t(std::llround(k / 60.0 * kSampleRate)))[0]);
+    for (size_t i = 24; i < e.size(); ++i, ++runs) {
+      const float s1 = e[i - 16] - e[i - 24], s2 = e[i - 8] - e[i - 16], s3 = e[i] - e[i - 8];
+      const float level = 0.25f * (e[i - 24] + e[i - 16] + e[i - 8] + e[i]);
+      const bool turns = (s1 > 0) != (s2 > 0) && (s2 > 0) != (s3 > 0);
+      pumps += turns && std::min({std::fabs(s1), std::fabs(s2), std::fabs(s3)}) > 0.1f * level;
+    }
+  }
+  EXPECT_GT(runs, 1600);
+  EXPECT_LE(pumps, runs / 100) << pumps << " of " << runs;
+}
+
 TEST_F(Piece, HasAnArcAWideTopAndAMonoBottom) {
   auto figures = [&](double p0, double p1) {
     return measure_span(audio, p0 * kPatternSeconds, p1 * kPatternSeconds);

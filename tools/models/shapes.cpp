@@ -26,7 +26,7 @@ const ModelRecipe model_recipes[kModelCount] = {
     {"risti", 48, 72, false, true, true, {{-100.0f, -109.6f, -59.6f}, {100.0f, 160.4f, 0.4f}}},
     {"nero", 2181, 4358, false, true, true, {{-41.6f, -62.7f, -38.3f}, {44.5f, 102.3f, 37.3f}}},
     {"kivet", 3771, 7514, false, true, true, {{-150.0f, -100.7f, -37.2f}, {110.0f, 97.4f, 40.2f}}},
-    {"paa", 1853, 3578, true, false, true, {{-26.0f, -32.0f, -32.0f}, {27.0f, 39.0f, 43.0f}}},
+    {"paa", 1853, 3578, true, false, true, {{-28.0f, -33.0f, -32.0f}, {29.5f, 35.5f, 43.0f}}},
     {"halli", 3779, 7536, false, false, true, {{-64.5f, -6.2f, -64.4f}, {77.3f, 135.8f, 81.8f}}},
 };
 
@@ -576,49 +576,82 @@ TriMesh stones() {
   return polygonise_to_count(f, grow({{-150, -101, -40}, {120, 100, 42}}, 5), 7514, {}, 3);
 }
 
-// The upright axis the picture wraps round: the middle of the model's box.
-constexpr Vec3 kWrapAxis = {0.5f, 0, 5.5f};
-// Where the neck rises from the collar, and the share of v the collar takes: the picture
+// Signed distance to a closed polygon in the plane (negative inside), corners in order.
+template <size_t N> float sd_polygon(float x, float y, const float (&c)[N][2]) {
+  float d = 1e9f, s = 1;
+  for (size_t i = 0, j = N - 1; i < N; j = i, ++i) {
+    float ex = c[j][0] - c[i][0], ey = c[j][1] - c[i][1];
+    float wx = x - c[i][0], wy = y - c[i][1];
+    float t = std::clamp((wx * ex + wy * ey) / (ex * ex + ey * ey), 0.0f, 1.0f);
+    float bx = wx - ex * t, by = wy - ey * t;
+    d = std::min(d, bx * bx + by * by);
+    bool a = y >= c[i][1], b = y<c[j][1], e = ex * wy> ey * wx;
+    if ((a && b && e) || (!a && !b && !e))
+      s = -s;
+  }
+  return s * std::sqrt(d);
+}
+
+// The face as seen from the side, in the head's own frame (z forward to -z, then y): brow,
+// the root of the nose, its tip and base, the lips, the fold under them, the chin and the jaw.
+const float kProfile[][2] = {{0.05f, 0.62f},   {-0.72f, 0.6f},   {-0.8f, 0.32f},   {-0.82f, 0.2f},
+                             {-0.76f, 0.1f},   {-0.86f, -0.06f}, {-0.99f, -0.25f}, {-0.97f, -0.31f},
+                             {-0.9f, -0.36f},  {-0.91f, -0.44f}, {-0.87f, -0.5f},  {-0.89f, -0.56f},
+                             {-0.85f, -0.63f}, {-0.81f, -0.67f}, {-0.86f, -0.8f},  {-0.78f, -0.92f},
+                             {-0.5f, -0.96f},  {-0.2f, -0.82f},  {0.05f, -0.6f}};
+
+// The upright axis of the head in the model's box, which its picture wraps round.
+constexpr Vec3 kHeadAxis = {-8, 0, 27};
+// Where the neck rises from the shoulders, and the share of v the shoulders take: the picture
 // repeats twice over v, and the lowest eighth of it has no openings.
-constexpr float kNeckFoot = -26.0f, kCollarV = 0.06f;
+constexpr float kNeckFoot = -21.0f, kShoulderV = 0.06f;
 
 TriMesh textured_head() {
-  Field f = [](Vec3 p) {
-    // A king's head in a flared headcloth, tilted back on its neck and gazing up towards the
-    // light, on a low base. The cameras come close to the front of the model's box: only the
-    // base reaches forward there, below their view, so the face stands far enough back that
-    // the whole head shows with the sky around it.
-    constexpr Vec3 kNeck = {0, -0.55f, 0.15f};
-    constexpr float kTilt = 0.45f;
-    Vec3 h = rotate_x(p - kNeck, -kTilt) + kNeck;
+  // A king's head in profile, facing +x and lifted a little towards the light, in a headcloth
+  // whose lappets fall behind the jaw, on the shoulders
+  // of a bust that run along z. The cameras look along +z from in front of the box and swing
+  // from side to side: seen from there the outline against the sky is the profile (brow, nose,
+  // lips, chin, the headcloth's dome and its tail), and the side that faces them leans
+  // back, so the high light falls on it. The head stands at the back of the box; only the near
+  // shoulder reaches forward, under the cameras' view.
+  constexpr float kScale = 20.0f;       // world units to one unit of the head's own design
+  constexpr Vec3 kCentre = {-6, 3, 26}; // where the head's own origin sits
+  constexpr float kLift = 0.2f;         // the face turned up from level
+  constexpr float kLean = 0.42f;        // the head leaning back, away from the cameras
+  Field f = [=](Vec3 p) {
+    // Into the head's own frame: facing -z, chin near y = -0.9, crown near 1.05.
+    Vec3 h = rotate_y(rotate_z(rotate_x(p - kCentre, -kLean), -kLift), kPi / 2) * (1 / kScale);
     Vec3 m = {std::fabs(h.x), h.y, h.z};
-    float plain = sd_ellipsoid(h, {0, 0.2f, 0.0f}, {0.72f, 0.86f, 0.9f});
-    plain = smin(plain, sd_ellipsoid(h, {0, -0.35f, -0.25f}, {0.5f, 0.55f, 0.6f}), 0.3f);
-    float d = 0.75f * head(h, 0) + 0.25f * plain;
-    // Seen from 25 units and more, the face reads by its large forms: a heavy brow over the
-    // sockets (in its shadow under the high light), a straight nose, full lips and chin.
-    d = smin(d, sd_capsule(h, {-0.32f, 0.17f, -0.6f}, {0.32f, 0.17f, -0.6f}, 0.1f), 0.1f);
-    d = smin(d, sd_round_cone(h, {0, 0.12f, -0.74f}, {0, -0.25f, -0.94f}, 0.07f, 0.1f), 0.06f);
-    d = smin(d, sd_ellipsoid(h, {0, -0.5f, -0.72f}, {0.19f, 0.1f, 0.075f}), 0.06f);
-    d = smax(d, -sd_capsule(h, {-0.16f, -0.5f, -0.84f}, {0.16f, -0.5f, -0.84f}, 0.025f), 0.03f);
-    d = smin(d, sd_sphere(h, {0, -0.74f, -0.55f}, 0.16f), 0.1f);
-    // The headcloth: a cap over the skull down to a band across the brow, and behind the
-    // cheeks a block that flares out towards the shoulders.
-    float cap = sd_ellipsoid(h, {0, 0.3f, 0.1f}, {0.78f, 0.86f, 0.94f});
-    cap = smax(cap, -(h.y - 0.36f + 0.25f * (h.z + 0.7f)), 0.06f);
-    float along = std::clamp((0.4f - h.y) / 1.5f, 0.0f, 1.0f);
-    float flare = sd_round_box(Vec3{m.x, h.y, h.z}, {0, -0.35f, 0.2f},
-                               {0.76f + 0.3f * along, 0.8f, 0.42f}, 0.12f);
-    d = smin(d, smin(cap, flare, 0.15f), 0.1f);
-    d = smin(d, sd_round_cone(p, {0, -0.5f, 0.2f}, {0, -1.3f, 0.25f}, 0.42f, 0.5f), 0.15f);
-    // A broad collar lying on the chest, reaching forward under the chin; flat underneath.
-    d = smin(d, sd_ellipsoid(p, {0, -1.45f, -0.6f}, {0.8f, 0.16f, 0.95f}), 0.15f);
-    return smax(d, -(p.y + 1.45f), 0.04f);
+    // The face: the side view drawn exactly, cut from a rounded mass that narrows towards its
+    // front, so that the nose is a ridge and the cheeks round into the skull.
+    float face = sd_polygon(h.z, h.y, kProfile);
+    float taper = m.x - (0.5f - 0.6f * std::max(0.0f, -h.z - 0.45f));
+    face = smax(face, smax(sd_ellipsoid(h, {0, -0.15f, -0.4f}, {0.5f, 0.95f, 0.78f}), taper, 0.1f),
+                0.05f);
+    float skull = sd_ellipsoid(h, {0, 0.25f, 0.15f}, {0.68f, 0.8f, 0.78f});
+    skull = smin(skull, sd_ellipsoid(h, {0, -0.4f, -0.05f}, {0.46f, 0.5f, 0.5f}), 0.3f);
+    float d = smin(skull, face, 0.1f);
+    // Under the brow the eye sits in a soft hollow, shaded from the high light.
+    d = smax(d, -sd_sphere(m, {0.3f, 0.06f, -0.78f}, 0.12f), 0.08f);
+    // The headcloth: a cap over the skull down to a band across the brow, ...
+    float cap = sd_ellipsoid(h, {0, 0.34f, 0.1f}, {0.78f, 0.82f, 0.96f});
+    cap = smax(cap, -(h.y - 0.44f + 0.35f * (h.z + 0.66f)), 0.04f);
+    // ... its lappets falling behind the cheek to the chest, flaring forward as they fall ...
+    float fall = std::clamp((0.3f - h.y) / 1.6f, 0.0f, 1.0f);
+    float lappet = sd_round_box(Vec3{m.x - (0.66f + 0.08f * fall), h.y, h.z + 0.1f * fall},
+                                {0, -0.5f, 0.22f}, {0.1f, 0.9f, 0.26f}, 0.06f);
+    // ... and behind, gathered into a tail that hangs down the back of the neck.
+    float tail = sd_round_cone(h, {0, 0.25f, 0.45f}, {0, -1.2f, 0.62f}, 0.62f, 0.2f);
+    d = smin(d, smin(smin(cap, lappet, 0.15f), tail, 0.25f), 0.06f);
+    d = smin(d, sd_round_cone(h, {0, -0.4f, 0.1f}, {0, -1.7f, 0.3f}, 0.34f, 0.48f), 0.12f);
+    float head_part = d * kScale;
+    // The bust in world units: low shoulders running along z, a thin broad collar on them.
+    float bust = sd_ellipsoid(p, {0, -31, 6}, {28, 6, 38});
+    bust = smin(bust, sd_ellipsoid(p, {1, -24, 16}, {15, 2.5f, 21}), 3);
+    d = smin(head_part, bust, 3);
+    return smax(d, -(p.y + 33), 1);
   };
-  // A tenth over the usual count, polygonised at about that count and not simplified further:
-  // the softened sockets would lose their triangles first and light in broad straight patches.
-  TriMesh mesh = polygonise_to_count(f, grow({{-1.3f, -1.6f, -1.7f}, {1.3f, 1.6f, 1.4f}}, 0.1f),
-                                     3900, {}, 3, 1);
+  TriMesh mesh = polygonise_to_count(f, {{-45, -34, -48}, {45, 60, 60}}, 3900, {}, 3);
   relax(mesh, f, 3);
   return mesh;
 }
@@ -678,7 +711,7 @@ TriMesh hall() {
 // u around the vertical axis (the seam at the back), v up the head, v below 0.99.
 void wrap_tex_coords(TriMesh &mesh) {
   Box b = bounds_of(mesh);
-  const float cx = kWrapAxis.x, cz = kWrapAxis.z;
+  const float cx = kHeadAxis.x, cz = kHeadAxis.z;
   mesh.uvs.clear();
   for (Vec3 p : mesh.positions) {
     // The cameras see the -z side: it takes 0.1..0.9 of u, so the sliding picture crosses it
@@ -694,9 +727,9 @@ void wrap_tex_coords(TriMesh &mesh) {
     if (p.y < kNeckFoot) {
       float s = (p.y - b.lo.y) / (kNeckFoot - b.lo.y);
       float inward = std::max(0.0f, 1.0f - std::hypot(p.x - cx, p.z - cz) / 60.0f);
-      v = kCollarV * (s + (1 - s) * inward);
+      v = kShoulderV * (s + (1 - s) * inward);
     } else {
-      v = kCollarV + (0.99f - kCollarV) * (p.y - kNeckFoot) / (b.hi.y - kNeckFoot);
+      v = kShoulderV + (0.99f - kShoulderV) * (p.y - kNeckFoot) / (b.hi.y - kNeckFoot);
     }
     v = std::clamp(v, 0.0f, 0.99f);
     mesh.uvs.push_back({u, v});

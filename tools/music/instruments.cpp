@@ -9,7 +9,11 @@ namespace {
 
 // Envelopes of the keyboard voices; note_length reads the same ones, so no voice is cut short.
 constexpr Adsr kBassEnv{0.003f, 0.35f, 0.75f, 0.04f};
+constexpr Adsr kSteadyBassEnv{0.02f, 0.35f, 1.0f, 0.04f};
 constexpr Adsr kPadEnv{0.6f, 1.2f, 0.85f, 1.4f};
+// A low pad voice that must not overlap the next chord: tones 25-60 Hz apart beat inside the
+// picture's analysis window, and seen 60 times a second that beat pumps a few times a second.
+constexpr Adsr kSteadyPadEnv{0.6f, 1.2f, 0.85f, 0.2f};
 constexpr Adsr kPluckEnv{0.002f, 0.45f, 0.0f, 0.08f};
 constexpr Adsr kLeadEnv{0.02f, 0.5f, 0.7f, 0.3f};
 constexpr Adsr kBellEnv{0.012f, 1.6f, 0.0f, 0.6f};
@@ -182,7 +186,7 @@ void play_bass(Stereo &out, const Note &n, bool heavy) {
   b.phase = rng_unit(rng);
   Svf f1;
   const double hz = midi_to_hz(n.pitch);
-  const Adsr &env = kBassEnv;
+  const Adsr &env = n.steady ? kSteadyBassEnv : kBassEnv;
   const float res = heavy ? 0.35f : 0.45f;
   // A sine at the fundamental rounds the bottom; a sub octave under it would fall below 70 Hz,
   // where it beats inside the picture's short analysis window and the flares flicker.
@@ -193,10 +197,11 @@ void play_bass(Stereo &out, const Note &n, bool heavy) {
     if (i++ % 16 == 0) {
       // The heavy bass stays open enough to fill the low band with harmonics, not just a sub.
       // The heavy bass's sweep stays under the snare band, so the grain follows the snare, not it.
-      double sweep = (heavy ? 700.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
+      double sweep = n.steady ? 0.0 : (heavy ? 700.0 : 1700.0) * n.bright * std::exp(-t / 0.09);
       c = svf_coef(float((heavy ? 420.0 : 240.0) + sweep), res);
     }
-    float x = 0.5f * (osc_saw(a, hz * 1.003) + osc_saw(b, hz * 0.997));
+    const double apart = n.steady ? 0.0 : 0.003;
+    float x = 0.5f * (osc_saw(a, hz * (1 + apart)) + osc_saw(b, hz * (1 - apart)));
     float y = svf_run(f1, c, x).low + sub_level * osc_sine(sub, hz);
     return mono(std::tanh((heavy ? 1.6f : 1.4f) * y) * adsr_level(env, t, n.gate));
   });
@@ -210,8 +215,8 @@ void play_pad(Stereo &out, const Note &n) {
   Svf fl, fr;
   SvfCoef c;
   const double hz = midi_to_hz(n.pitch);
-  const double cents = std::pow(2.0, 9.0 / 1200.0);
-  const Adsr &env = kPadEnv;
+  const double cents = std::pow(2.0, (n.steady ? 0.0 : 9.0) / 1200.0);
+  const Adsr &env = n.steady ? kSteadyPadEnv : kPadEnv;
   long long i = 0;
   render(out, n, 0.01, [&](double t) {
     if (i++ % 32 == 0) {
@@ -344,9 +349,9 @@ double note_length(const Note &n) {
     return 4.0;
   case Inst::Bass:
   case Inst::HeavyBass:
-    return adsr_length(kBassEnv, n.gate);
+    return adsr_length(n.steady ? kSteadyBassEnv : kBassEnv, n.gate);
   case Inst::Pad:
-    return adsr_length(kPadEnv, n.gate);
+    return adsr_length(n.steady ? kSteadyPadEnv : kPadEnv, n.gate);
   case Inst::Pluck:
     return adsr_length(kPluckEnv, n.gate);
   case Inst::Lead:

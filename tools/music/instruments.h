@@ -38,6 +38,10 @@ struct Note {
   float pan = 0.0f;
   float bright = 0.5f;
   uint32_t seed = 1;
+  bool ducks = true; // a kick that pushes the other instruments down (see the mix)
+  // A bass or pad voice that holds still in the low band: its oscillators in tune (detuned
+  // ones swell and fade a few times a second), and a bass without its decay and filter sweep.
+  bool steady = false;
 };
 
 // Voices

@@ -20,7 +20,7 @@ std::vector<float> duck_curve(const std::vector<Note> &notes, size_t frames, flo
   std::vector<float> duck(frames, 0.0f);
   const double attack = 0.004, tail = 0.11;
   for (const Note &n : notes) {
-    if (n.inst != Inst::Kick && n.inst != Inst::HeavyKick)
+    if ((n.inst != Inst::Kick && n.inst != Inst::HeavyKick) || !n.ducks)
       continue;
     long long first = std::llround(n.time * kSampleRate);
     long long len = (long long)(0.45 * kSampleRate);

@@ -61,9 +61,13 @@ const std::map<std::string, std::string> kBassLines = {
     {"gaps",  "1---------------|1---------------|..1-..1-..1-..8-|..1-..1-..1-..8-"},
     {"roll",  ".111.111.111.181"},
     {"heavy", "1--.1--.1--.1-8-|1--.1--.1--.5-8-"},
-    // Under the rays: the same line tied over, so the bass band (and the rays) rise and fall
-    // with the kick but never drop to nothing between the beats.
+    // The climax's: the same line tied over, so the bass band rises and falls with the kick but
+    // never drops to nothing between the beats.
     {"rolling", "1---1---1---1-8-|1---1---1---5-8-"},
+    // Under the rays the mist follows the low band, and a bass struck every beat swells and
+    // fades with each note: held a bar, moving to the fifth halfway through every other one, it
+    // changes no faster than the chords.
+    {"held",    "1---------------|1-------5-------"},
     // Two bars in one breath (played by the swell, a pure sine).
     {"swell", "1-------------------------------"},
 };
@@ -215,7 +219,7 @@ const std::map<std::string, Kit> kKits = {
     // and a kick that towers over the bass makes it flash with every beat.
     // Its backbeat is softer still: the grain is doubled there, and the bell and the arpeggio
     // already fill the band it follows, so a full snare on top whitens the frame.
-    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat",  0.5f, 1.0f, 0.7f}},
+    {"heavy",    {"four",      "back",       "",     "sixteen",    "offbeat",  0.2f, 1.0f, 0.7f}},
     {"climax",   {"four_fill", "back_ghost", "",     "sixteen",    "offbeat"}},
     {"half",     {"half",      "",           "back", "ticks",      ""}},
 };
@@ -248,10 +252,10 @@ const std::vector<Section> kSections = {
     {17.5,  21.5,  "cross",     "lift",     "full",   "roll",    "run",    "cross",      "",        0.7f, 0.75f, false, false, 0,  1.0f},
     {21.5,  24.0,  "cubes",     "dream",    "ticks",  "soft",    "sparse", "dream_b",    "",        0.8f, 0.45f, false, false, 0,  -2.5f},
     {24.0,  26.0,  "pillars",   "home",     "pulse",  "pulse",   "run",    "",           "pillars", 0.8f, 0.60f, false, false, 0,  0.0f},
-    {26.0,  28.0,  "rays",      "dark",     "heavy",  "rolling", "run",    "",           "rays_low", 1.0f, 0.60f, true,  true,  0,  1.0f, true},
+    {26.0,  28.0,  "rays",      "dark",     "heavy",  "held",    "run",    "",           "rays_low", 1.0f, 0.60f, true,  true,  0,  0.0f, true},
     {28.0,  30.0,  "hall",      "hall",     "half",   "soft",    "gentle", "dream_hall", "",        0.9f, 0.50f, false, true,  0,  -2.0f},
-    {30.0,  31.75, "rays",      "dark_sub", "heavy",  "rolling", "climb",  "",           "rays",    1.0f, 0.65f, true,  true,  0,  1.5f, true},
-    {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f},
+    {30.0,  31.75, "rays",      "dark_sub", "heavy",  "held",    "climb",  "",           "rays",    1.0f, 0.65f, true,  true,  0,  0.0f, true},
+    {31.75, 32.0,  "lift",      "title",    "air",    "",        "",       "",           "",        0.9f, 0.70f, true,  true,  1,  1.5f, true},
     {32.0,  34.0,  "climax",    "climax",   "climax", "rolling", "run",    "climax",     "climax",  1.0f, 0.85f, true,  true,  0,  2.5f},
     {34.0, kPieceSeconds / kPatternSeconds,
                   "outro",     "end",      "",       "",        "",       "",           "tail",    0.0f, 0.30f, false, false, 0,  0.0f},
@@ -446,6 +450,10 @@ void add_line(std::vector<Note> &out, const Section &sec, const char *what, cons
     n.time = t0 + double(k) * step_seconds();
     n.gate = held_steps("", i, &toks) * step_seconds() - 0.02;
     n.pitch = float(pitch);
+    // Under the rays a line stays above the low band the mist follows: a bell's D5 over the
+    // bass's B flat beats with its fifth harmonic five times a second.
+    if (sec.steady_low)
+      n.pitch = float(lift_to(pitch, kSteadyColourFloor));
     n.gain = gain;
     n.bright = sec.bright;
     n.pan = pan;
@@ -503,8 +511,12 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       if (sec.light_snare && (d.inst == Inst::Snare || d.inst == Inst::Clap))
         n.gain *= 0.3f;
       n.seed = seed_of(d.inst, global0 + k, 0);
-      if (d.inst == Inst::HeavyKick && sec.steady_low)
+      if (d.inst == Inst::HeavyKick && sec.steady_low) {
         n.bright = 1.0f; // the short kick
+        // It pushes nothing down: a bass and pad that dip and climb back on every beat make
+        // the mist over the open sky pump with it.
+        n.ducks = false;
+      }
       if (d.inst == Inst::ClosedHat || d.inst == Inst::OpenHat) {
         // A drummer never strikes twice alike: a little fixed-seed variation keeps hats alive.
         Rng rng = rng_seeded(n.seed ^ 0xA5A5u);
@@ -533,8 +545,11 @@ void add_section(std::vector<Note> &out, const Section &sec) {
           n.pitch =
               float(lift_to(int(n.pitch), interval == 0 || interval == 7 ? kSteadyFrameFloor
                                                                          : kSteadyColourFloor));
+          n.steady = n.pitch < float(kSteadyColourFloor);
         }
-        n.gain = sec.pad;
+        // The low voices' reverb rings on over the next chord and beats with it: there the bass
+        // carries the low band.
+        n.gain = n.steady ? 0.5f * sec.pad : sec.pad;
         // Voices alternate sides, so every register is spread rather than low left, high right.
         // Under the heavy sections they start wider, around the mono kick and bass.
         const float inner = sec.heavy ? 0.6f : 0.45f;
@@ -562,8 +577,9 @@ void add_section(std::vector<Note> &out, const Section &sec) {
       if (sec.steady_low) {
         const int root = bass_note(chord_at(k), '1');
         n.pitch += float(lift_to(root, kSteadyBassFloor) - root);
-        // It carries the low band nearly alone there.
+        // It carries the low band nearly alone there, and holds its level while it sounds.
         n.gain = 1.1f;
+        n.steady = true;
       }
       // The swell sits an octave up from D: well clear of the beating low octave.
       if (swell && n.pitch < 41.0f)
