@@ -325,6 +325,10 @@ Image make_gold() {
     float fresnel = std::pow(1.0f - n.z, 5.0f);
     return gold_ramp(light * (1.0f + 0.3f * fresnel));
   });
+  // The transition cube spins through this part of the map a few units from the lens, over the
+  // grain's beat: the columns' dark arcs, kept sharp, sweep across its faces as reversals.
+  // Softened before the paved floor goes in, so the hall's block keeps its flagstones.
+  blur(im, 8.0f);
   // The top of the picture, the floor just below the ball, is the part the hall's block shows
   // over most of its face: there the floor is paved and the ball shades it, in the deeper ramp.
   // Everywhere else the picture stays soft and even: the transition cube spins through it close
