@@ -296,8 +296,8 @@ Vec3 colour_ramp(const Vec3 *stops, const float *at, int n, float light) {
 // at about 0.62 of red: the hall's glow lifts it by half again, and a yellower gold clips red
 // and green together into lemon; the cubes' white haze needs the saturation to stay gold.
 Vec3 gold_ramp(float light) {
-  static const Vec3 stops[5] = {{0.3f, 0.16f, 0.04f},
-                                {0.6f, 0.37f, 0.09f},
+  static const Vec3 stops[5] = {{0.42f, 0.24f, 0.06f},
+                                {0.7f, 0.43f, 0.11f},
                                 {0.72f, 0.45f, 0.12f},
                                 {0.86f, 0.58f, 0.2f},
                                 {1.0f, 0.9f, 0.62f}};
@@ -309,8 +309,8 @@ Vec3 gold_ramp(float light) {
 // red clips from about 140 in the picture, so there the gold runs deeper, from dark amber in
 // the joints and the ball's shadow to gold on the lit stones.
 Vec3 deep_gold_ramp(float light) {
-  static const Vec3 stops[6] = {{0.3f, 0.16f, 0.04f}, {0.52f, 0.31f, 0.07f}, {0.8f, 0.51f, 0.12f},
-                                {0.9f, 0.6f, 0.18f},  {1.0f, 0.8f, 0.42f},   {1.0f, 0.94f, 0.72f}};
+  static const Vec3 stops[6] = {{0.3f, 0.14f, 0.03f}, {0.52f, 0.25f, 0.05f}, {0.8f, 0.38f, 0.08f},
+                                {0.9f, 0.44f, 0.1f},  {1.0f, 0.55f, 0.2f},   {1.0f, 0.75f, 0.5f}};
   static const float at[6] = {0.0f, 0.2f, 0.45f, 0.75f, 1.05f, 1.5f};
   return colour_ramp(stops, at, 6, light);
 }
