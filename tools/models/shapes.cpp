@@ -431,7 +431,7 @@ TriMesh nero_head() {
     // The head is a little larger than the shoulders' width alone would give it, and broader
     // still across the cheeks and temples: seen from below past the chest, a life-sized head
     // looks small, and over the broad shoulders a narrow one looks long.
-    constexpr float kHead = 1.04f, kBroad = 1.08f;
+    constexpr float kHead = 1.04f, kBroad = 1.08f, kShoulders = 1.12f;
     const Vec3 pivot = {0, -0.6f, 0.1f};
     Vec3 h = (p - pivot) * (1.0f / kHead) + pivot;
     h.x *= 1.0f / kBroad;
@@ -450,37 +450,44 @@ TriMesh nero_head() {
     // and the chest stands on a deep rib cage with the pectorals' two gently swelling planes in
     // front and one broad back behind. Every part is rounded: a flat front facing a camera
     // squarely lights dozens of glints at once.
-    float torso = sd_capsule(m, {0.28f, -1.25f, 0.45f}, {1.06f, -1.72f, 0.4f}, 0.21f);
-    torso = smin(torso, sd_sphere(m, {1.14f, -1.97f, 0.35f}, 0.28f), 0.25f);
-    torso = smin(torso, sd_capsule(m, {0.1f, -1.5f, -0.12f}, {0.92f, -1.66f, 0.1f}, 0.13f), 0.2f);
-    torso = smin(torso, sd_ellipsoid(p, {0, -2.35f, 0.42f}, {0.86f, 0.9f, 0.68f}), 0.35f);
-    torso = smin(torso, sd_ellipsoid(m, {0.44f, -2.28f, -0.05f}, {0.56f, 0.44f, 0.42f}), 0.3f);
-    torso = smin(torso, sd_ellipsoid(p, {0, -2.05f, 0.66f}, {0.95f, 0.6f, 0.44f}), 0.3f);
-    torso = smin(torso, sd_ellipsoid(p, {0, -1.56f, -0.1f}, {0.3f, 0.16f, 0.18f}), 0.15f);
+    // The torso is drawn broader than the head's scale: seen from below past the chest, a head as
+    // wide as the shoulders' span allows sits on them as a ball on a ball.
+    const Vec3 tp = {p.x * (1.0f / kShoulders), p.y, p.z};
+    const Vec3 tm = {std::fabs(tp.x), tp.y, tp.z};
+    float torso = sd_capsule(tm, {0.28f, -1.25f, 0.45f}, {1.06f, -1.72f, 0.4f}, 0.21f);
+    torso = smin(torso, sd_sphere(tm, {1.14f, -1.97f, 0.35f}, 0.28f), 0.25f);
+    torso = smin(torso, sd_capsule(tm, {0.1f, -1.5f, -0.12f}, {0.92f, -1.66f, 0.1f}, 0.13f), 0.2f);
+    torso = smin(torso, sd_ellipsoid(tp, {0, -2.35f, 0.42f}, {0.86f, 0.9f, 0.68f}), 0.35f);
+    torso = smin(torso, sd_ellipsoid(tm, {0.44f, -2.28f, -0.05f}, {0.56f, 0.44f, 0.42f}), 0.3f);
+    torso = smin(torso, sd_ellipsoid(tp, {0, -2.05f, 0.66f}, {0.95f, 0.6f, 0.44f}), 0.3f);
+    torso = smin(torso, sd_ellipsoid(tp, {0, -1.56f, -0.1f}, {0.3f, 0.16f, 0.18f}), 0.15f);
     // The chest's front leans back a little and curves round to the sides and down, so the
     // pectorals read as two broad planes rather than a swelling breast seen from the side.
-    const float front = -0.38f + 0.22f * p.x * p.x + 0.12f * (p.y + 2.2f) * (p.y + 2.2f);
+    const float front = -0.38f + 0.22f * tp.x * tp.x + 0.12f * (p.y + 2.2f) * (p.y + 2.2f);
     torso = smax(torso, front - p.z, 0.2f);
-    // The back is broad and only gently rounded, with no hump between the shoulder blades.
-    const float back = 0.95f - 0.15f * p.x * p.x - 0.1f * (p.y + 2.1f) * (p.y + 2.1f);
-    torso = smax(torso, p.z - back, 0.2f);
+    // The back is broad and only gently rounded, with no hump between the shoulder blades, and
+    // it turns into the flanks over a wide round: a tight turn there squeezes the menhir's image
+    // into a thin brown tear down the back.
+    const float back = 0.95f - 0.15f * tp.x * tp.x - 0.1f * (p.y + 2.1f) * (p.y + 2.1f);
+    torso = smax(torso, p.z - back, 0.5f);
     // Widest at the shoulders and narrowing to the cut: from below, a chest wider under the
     // shoulders than across them swells into a ball.
-    torso = smax(torso, m.x - (1.5f + 0.55f * (p.y + 1.95f)), 0.25f);
+    torso = smax(torso, tm.x - (1.5f + 0.55f * (p.y + 1.95f)), 0.25f);
     // The classical cut: a curve low under the breastbone that rises to the arms, so the
     // shoulders stand out over it seen from below.
-    torso = smax(torso, -(p.y + 3.2f - 1.1f * p.x * p.x), 0.08f);
+    torso = smax(torso, -(p.y + 3.2f - 1.1f * tp.x * tp.x), 0.08f);
     d = smin(d, torso, 0.3f);
     // A turned socle: a short stem under the cut flaring into a round foot.
     float socle = sd_capsule(p, {0, -2.95f, 0.4f}, {0, -3.6f, 0.4f}, 0.3f);
     socle = smin(socle, sd_cylinder_y(p, {0, -3.86f, 0.4f}, 0.62f, 0.14f, 0.08f), 0.18f);
     return smin(d, socle, 0.12f);
   };
-  TriMesh mesh = polygonise_to_count(f, grow({{-1.5f, -4.05f, -1.2f}, {1.5f, 1.45f, 1.5f}}, 0.1f),
+  TriMesh mesh = polygonise_to_count(f, grow({{-1.7f, -4.05f, -1.2f}, {1.7f, 1.45f, 1.5f}}, 0.1f),
                                      4358, {}, 3);
-  // The glints sit on vertices: scattered, they do not line up into streaks.
-  relax(mesh, f, 2);
-  jitter(mesh, f, 0.35f, 6);
+  // The glints sit on vertices: scattered, they do not line up into streaks. Only lightly, since
+  // every dent in the back bends the stones' images there into jagged shards.
+  relax(mesh, f, 4);
+  jitter(mesh, f, 0.15f, 6);
   return mesh;
 }
 
@@ -499,8 +506,9 @@ struct Stone {
 
 constexpr Stone kStones[] = {
     // The menhir on the head's -x side: a broad face towards the head, turned a little towards
-    // the light and leaning back from it, with crisp edges, so the head mirrors one lit face of
-    // stone and no dark rounded flank beside it. Narrower, the face's mirror image on the head's
+    // the light and leaning back from it, so the head mirrors one lit face of stone. Its edges
+    // are rounded wide, so that face's image in the chrome fades at its rims instead of ending
+    // in a sharp brown shard. Narrower, the face's mirror image on the head's
     // cheek is a thin dark line that reads as a crack.
     {-141, 2, 19, 35, 97, StoneShape::slab},
     {-108, -30, 11, 10, -92, StoneShape::boulder},
@@ -522,7 +530,7 @@ float stone_field(const Stone &s, Vec3 p) {
     // above, so the top keeps some thickness and rounds off whole instead of thinning to a
     // ragged edge; the stone is turned 11 degrees towards +z.
     Vec3 r = rotate_y(q, 0.2f);
-    float block = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z}, 2.5f);
+    float block = sd_round_box(r, {0, height * 0.5f, 0}, {s.half_x, height * 0.5f, s.half_z}, 9.0f);
     const float lean = 0.176f; // tan 10 degrees
     const float knee = 0.8f * height;
     float face = (r.x - s.half_x + lean * smin(r.y, knee, 15.0f)) / std::sqrt(1 + lean * lean);
@@ -530,7 +538,7 @@ float stone_field(const Stone &s, Vec3 p) {
     const float front = s.half_x - lean * knee;
     float crown = sd_ellipsoid(r, {0.5f * (front - s.half_x), height * 0.78f, 0},
                                {0.75f * (front + s.half_x), height * 0.23f, s.half_z * 1.1f});
-    float d = smax(block, face, 2.0f);
+    float d = smax(block, face, 9.0f);
     return smax(d, std::min(crown, r.y - height * 0.78f), 3.0f);
   }
   case StoneShape::plinth: {
