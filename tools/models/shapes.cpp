@@ -469,7 +469,7 @@ TriMesh nero_head() {
     // it turns into the flanks over a wide round: a tight turn there squeezes the menhir's image
     // into a thin brown tear down the back.
     const float back = 0.95f - 0.15f * tp.x * tp.x - 0.1f * (p.y + 2.1f) * (p.y + 2.1f);
-    torso = smax(torso, p.z - back, 0.5f);
+    torso = smax(torso, p.z - back, 0.9f);
     // Widest at the shoulders and narrowing to the cut: from below, a chest wider under the
     // shoulders than across them swells into a ball.
     torso = smax(torso, tm.x - (1.5f + 0.55f * (p.y + 1.95f)), 0.25f);
