@@ -400,10 +400,12 @@ float nero_face(Vec3 p) {
   Vec3 m = {std::fabs(p.x), p.y, p.z};
   float d = sd_ellipsoid(p, {0, 0.3f, 0.1f}, {0.66f, 0.8f, 0.86f}); // skull
   d = smin(d, sd_ellipsoid(p, {0, -0.22f, -0.22f}, {0.52f, 0.6f, 0.58f}), 0.25f);
-  // Jaw: narrowing from the ears to the chin, its lower edge a soft line over the neck.
-  d = smin(d, sd_round_cone(m, {0.4f, -0.2f, -0.05f}, {0.16f, -0.66f, -0.5f}, 0.14f, 0.12f), 0.18f);
+  // Jaw: narrowing from the ears to the chin, its lower edge a soft line over the neck. It and
+  // the cheekbones melt into the cheek over a wide round: a tighter turn mirrors the menhir on
+  // the cheek as a thin dark crack.
+  d = smin(d, sd_round_cone(m, {0.4f, -0.2f, -0.05f}, {0.16f, -0.66f, -0.5f}, 0.14f, 0.12f), 0.3f);
   d = smin(d, sd_ellipsoid(p, {0, -0.72f, -0.52f}, {0.2f, 0.15f, 0.16f}), 0.14f); // chin
-  d = smin(d, sd_sphere(m, {0.33f, -0.06f, -0.46f}, 0.19f), 0.16f);               // cheekbones
+  d = smin(d, sd_sphere(m, {0.33f, -0.06f, -0.46f}, 0.19f), 0.26f);               // cheekbones
   // Brow ridge, and the shallow sockets under it with the eyeballs and lids in them.
   d = smin(d, sd_capsule(p, {-0.3f, 0.2f, -0.6f}, {0.3f, 0.2f, -0.6f}, 0.1f), 0.14f);
   d = smax(d, -sd_sphere(m, {0.25f, 0.05f, -0.8f}, 0.14f), 0.12f);
