@@ -580,6 +580,9 @@ void add_section(std::vector<Note> &out, const Section &sec) {
         // It carries the low band nearly alone there, and holds its level while it sounds.
         n.gain = 1.1f;
         n.steady = true;
+        // Its tail overlaps the next note's attack, so the low band, and the mist on it, does
+        // not dip for a frame where the note changes.
+        n.gate += 0.012;
       }
       // The swell sits an octave up from D: well clear of the beating low octave.
       if (swell && n.pitch < 41.0f)
