@@ -539,6 +539,21 @@ TEST_F(Piece, UnderTheRaysTheLowBandHoldsStillFromFrameToFrame) {
   EXPECT_LE(strobes, 5);
 }
 
+TEST_F(Piece, UnderTheRaysTheLowBandKeepsItsLevelWhereTheBassChangesNote) {
+  // The held bass changes note every half bar, often on the camera's jump: a gap between the
+  // notes dips the low band, and with it the mist over the open sky, for a frame or two.
+  float deepest = 1.0f;
+  for (auto [p0, p1] : {std::pair{26.0, 28.0}, std::pair{30.0, 31.75}}) {
+    std::vector<float> e;
+    for (long k = long(p0 * 450) + 6; k < long(p1 * 450); ++k)
+      e.push_back(band_energies(audio, size_t(std::llround(k / 60.0 * kSampleRate)))[0]);
+    for (size_t i = 2; i + 2 < e.size(); ++i)
+      deepest = std::min(deepest, e[i] / std::min(e[i - 2], e[i + 2]));
+  }
+  // With a 10 ms gap the deepest was 0.44 of the frames around it; overlapped, about 0.66.
+  EXPECT_GT(deepest, 0.55f);
+}
+
 TEST_F(Piece, UnderTheRaysTheLowBandDoesNotPumpWithTheBeat) {
   // The mist's steps 1/8 s apart are what the eye reads as flicker over the open sky: a kick
   // that ducks the bass makes the low band climb, fall and climb again within four such steps.
